@@ -1,0 +1,40 @@
+# The two commands of the README. Each one prepares a fresh Debian machine first.
+#   make run    build and start the application
+#   make test   build and pass every test (SANITIZE=1: with ASan and UBSan)
+
+SANITIZE ?= 0
+WERROR ?= 0
+JOBS ?= $(shell nproc)
+
+ifeq ($(SANITIZE),1)
+BUILD_DIR ?= build-sanitize
+else
+BUILD_DIR ?= build
+endif
+
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DZORVANTA_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
+	-DZORVANTA_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+
+.PHONY: run test build deps configure clean install
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@$(BUILD_DIR)/apps/zorvanta/zorvanta $(ARGS)
+
+test: build
+	@cd $(BUILD_DIR) && ../scripts/with-display ctest --output-on-failure -j $(JOBS) --timeout 300
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(or $(PREFIX),$(HOME)/.local)
+
+clean:
+	@rm -rf build build-sanitize
