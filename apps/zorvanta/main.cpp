@@ -1,10 +1,12 @@
 #include "app/App.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSRunLoop.h"
 
 #include <cstdio>
 
 int main()
 {
+    NSRunLoop::adoptCurrentThreadAsMain();
     auto bundle = NSBundle::mainBundle();
     auto defaults = App::userDefaults();
     std::printf("%s %s\n", bundle->stringForInfoDictionaryKey("CFBundleName").value_or("Zorvanta").c_str(),
