@@ -194,26 +194,25 @@ std::optional<PropertyListValue> PropertyListSerialization::propertyListWithData
     return value;
 }
 
-NSData PropertyListSerialization::binaryDataWithPropertyList(const PropertyListValue& value)
+template<class Serialize, class Free>
+static NSData serialize(const PropertyListValue& value, Serialize serializeNode, Free freeBytes)
 {
     plist_t root = toNode(value);
     char* bytes = nullptr;
     uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
+    serializeNode(root, &bytes, &length);
     NSData data(bytes, length);
-    plist_to_bin_free(bytes);
+    freeBytes(bytes);
     plist_free(root);
     return data;
 }
 
+NSData PropertyListSerialization::binaryDataWithPropertyList(const PropertyListValue& value)
+{
+    return serialize(value, plist_to_bin, plist_to_bin_free);
+}
+
 NSData PropertyListSerialization::xmlDataWithPropertyList(const PropertyListValue& value)
 {
-    plist_t root = toNode(value);
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &bytes, &length);
-    NSData data(bytes, length);
-    plist_to_xml_free(bytes);
-    plist_free(root);
-    return data;
+    return serialize(value, plist_to_xml, plist_to_xml_free);
 }
