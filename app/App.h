@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +36,32 @@ public:
 
     static bool isAutocropOn();
     static bool isRotateLocked();
+
+    // Builds and environment. The platform here has safe areas, as the newer systems do.
+    static bool ios11() { return true; }
+    // The extension's executable lives inside a ".appex/" folder.
+    static bool isExtension();
+
+    // Queues. Any thread.
+    static void runInMainQueue(std::function<void()>);
+    static void runInMainQueueImmediatelly(std::function<void()>);
+    static void runInBackground(std::function<void()>);
+    static void runInMainQueueGCD(std::function<void()>);
+    static void runInBackgroundGCD(std::function<void()>);
+    static void runAfter(double seconds, std::function<void()>);
+
+    // The system's own failures: empty domain, code 0, the message as description.
+    static NSError errorWithMessage(const std::string& message);
+
+    static bool isInstagramURL(const NSURL&);
+    // Removes NSHomeDirectory() + path (a path beginning with "/"); failures are ignored.
+    static void deleteDirectory(const std::string& path);
+
+    static std::string stringFromFilesize(int64_t bytes);
+    static int64_t estimatedFilesizeAfterSave(int64_t bytes);
+    static std::string shortStringForURL(const NSURL&);
+    // The display name of the machine from the "models" resource, else the machine identifier.
+    static std::string deviceModel();
 
     // Forgets the process's store, so the next userDefaults() call is a first use again
     // (tests run many "processes" in one).
