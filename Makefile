@@ -16,7 +16,7 @@ CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DZORVANTA_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
 	-DZORVANTA_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: run test build deps configure clean install
+.PHONY: run test build deps configure clean install bench
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,12 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ../scripts/with-display ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Benchmarks and side-by-side comparisons; see bench/README.md.
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target imaging_bench imaging_bench_tool
+	@$(BUILD_DIR)/bench/imaging_bench
+	@bench/imaging-side-by-side.sh $(BUILD_DIR)
 
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(or $(PREFIX),$(HOME)/.local)

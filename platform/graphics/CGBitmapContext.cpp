@@ -1,0 +1,159 @@
+#include "platform/graphics/CGBitmapContext.h"
+
+#include "platform/graphics/RasterPainting.h"
+#include "platform/graphics/UIImage.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Whole pixels covering size x scale; a hair of tolerance so that 100.00000000001 stays 100.
+int64_t pixelsCovering(double length, double scale)
+{
+    double pixels = length * scale;
+    if (!std::isfinite(pixels) || pixels < 0)
+        return 0;
+    return int64_t(std::ceil(pixels - 1e-6));
+}
+
+}
+
+std::shared_ptr<CGBitmapContext> CGBitmapContext::make(CGSize size, bool opaque, double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return nullptr;
+    int64_t wide = pixelsCovering(size.width, scale);
+    int64_t high = pixelsCovering(size.height, scale);
+    if (!CGImage::isAcceptableSize(wide, high, "CGBitmapContext"))
+        return nullptr;
+    cairo_surface_t* surface
+        = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, int(wide), int(high));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    auto context = std::shared_ptr<CGBitmapContext>(new CGBitmapContext);
+    context->m_size = size;
+    context->m_scale = scale;
+    context->m_opaque = opaque;
+    context->m_pixelsWide = int(wide);
+    context->m_pixelsHigh = int(high);
+    context->m_surface = surface;
+    context->m_cairo = cairo_create(surface);
+    cairo_scale(context->m_cairo, scale, scale);
+    return context;
+}
+
+CGBitmapContext::~CGBitmapContext()
+{
+    cairo_destroy(m_cairo);
+    cairo_surface_destroy(m_surface);
+}
+
+void CGBitmapContext::saveGState() { cairo_save(m_cairo); }
+
+void CGBitmapContext::restoreGState() { cairo_restore(m_cairo); }
+
+void CGBitmapContext::translateCTM(double tx, double ty) { cairo_translate(m_cairo, tx, ty); }
+
+void CGBitmapContext::scaleCTM(double sx, double sy)
+{
+    // A zero scale would put the Cairo context into a permanent error state.
+    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return;
+    cairo_scale(m_cairo, sx, sy);
+}
+
+void CGBitmapContext::rotateCTM(double angle) { cairo_rotate(m_cairo, angle); }
+
+void CGBitmapContext::concatCTM(CGAffineTransform t)
+{
+    double determinant = t.a * t.d - t.b * t.c;
+    if (determinant == 0 || !std::isfinite(determinant) || !std::isfinite(t.tx) || !std::isfinite(t.ty))
+        return;
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(m_cairo, &matrix);
+}
+
+CGAffineTransform CGBitmapContext::CTM() const
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_cairo, &matrix);
+    return { matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0 };
+}
+
+void CGBitmapContext::fillRect(CGRect rect, const UIColor& color)
+{
+    rect = CGRectStandardize(rect);
+    cairo_save(m_cairo);
+    cairo_set_source_rgba(m_cairo, color.red, color.green, color.blue, color.alpha);
+    cairo_new_path(m_cairo);
+    cairo_rectangle(m_cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_fill(m_cairo);
+    cairo_restore(m_cairo);
+}
+
+void CGBitmapContext::clearRect(CGRect rect)
+{
+    rect = CGRectStandardize(rect);
+    cairo_save(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_CLEAR);
+    cairo_new_path(m_cairo);
+    cairo_rectangle(m_cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_fill(m_cairo);
+    cairo_restore(m_cairo);
+}
+
+void CGBitmapContext::drawImage(const UIImage& image, CGRect rect)
+{
+    rect = CGRectStandardize(rect);
+    const CGImage& raster = *image.cgImage();
+    CGAffineTransform upright = UIImageOrientationTransform(image.imageOrientation(), raster.width(), raster.height());
+    CGSize uprightSize = CGSizeApplyAffineTransform(CGSizeMake(raster.width(), raster.height()), upright);
+    double uprightWidth = std::abs(uprightSize.width);
+    double uprightHeight = std::abs(uprightSize.height);
+    CGAffineTransform toRect = CGAffineTransformConcat(upright,
+        CGAffineTransformMake(
+            rect.size.width / uprightWidth, 0, 0, rect.size.height / uprightHeight, rect.origin.x, rect.origin.y));
+    drawRaster(raster, toRect);
+}
+
+void CGBitmapContext::drawRaster(const CGImage& raster, CGAffineTransform rasterToUser)
+{
+    paintRaster(m_cairo, raster, rasterToUser);
+}
+
+uint8_t* CGBitmapContext::mutablePixels()
+{
+    cairo_surface_flush(m_surface);
+    return cairo_image_surface_get_data(m_surface);
+}
+
+int CGBitmapContext::bytesPerRow() const { return cairo_image_surface_get_stride(m_surface); }
+
+void CGBitmapContext::pixelsDidChange() { cairo_surface_mark_dirty(m_surface); }
+
+std::shared_ptr<CGImage> CGBitmapContext::makeImage() const
+{
+    cairo_surface_flush(m_surface);
+    const uint8_t* source = cairo_image_surface_get_data(m_surface);
+    int stride = cairo_image_surface_get_stride(m_surface);
+    int bytesPerRow = m_pixelsWide * 4;
+    auto bytes = CGImage::allocateBytes(size_t(bytesPerRow) * m_pixelsHigh);
+    for (int y = 0; y < m_pixelsHigh; ++y) {
+        uint8_t* destination = bytes.get() + size_t(y) * bytesPerRow;
+        std::memcpy(destination, source + size_t(y) * stride, size_t(bytesPerRow));
+        // Cairo leaves the filler byte of RGB24 undefined; the native opaque layout says 0xFF.
+        if (m_opaque) {
+            for (int x = 0; x < m_pixelsWide; ++x)
+                destination[size_t(x) * 4 + 3] = 0xFF;
+        }
+    }
+    return CGImage::makeNative(m_pixelsWide, m_pixelsHigh, m_opaque, bytesPerRow, std::move(bytes));
+}
+
+std::shared_ptr<UIImage> CGBitmapContext::image() const { return UIImage::make(makeImage(), m_scale); }

@@ -1,0 +1,36 @@
+#pragma once
+
+// The codecs behind UIImage. Every decoder returns a raster in one of the native layouts
+// described in CGImage.h, or nullptr for damaged, unsupported or oversized input; none of them
+// lets a library's error handler end the process. Private to the graphics library.
+
+#include "platform/foundation/NSData.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIImage.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+
+struct DecodedPicture {
+    std::shared_ptr<const CGImage> raster;
+    UIImageOrientation orientation { UIImageOrientation::Up };
+};
+
+// The pixels as stored, with the EXIF orientation (from the APP1 segment) as the flag.
+std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t>);
+std::shared_ptr<const CGImage> decodePNG(std::span<const uint8_t>);
+// The first frame on the logical screen; transparent where the frame does not cover it.
+std::shared_ptr<const CGImage> decodeGIF(std::span<const uint8_t>);
+// Still pictures; an animation gives nullptr.
+std::shared_ptr<const CGImage> decodeWebP(std::span<const uint8_t>);
+// The primary image with its rotation and mirroring already applied by libheif.
+std::shared_ptr<const CGImage> decodeHEIF(std::span<const uint8_t>);
+
+// The EXIF orientation value of an APP1 segment's payload ("Exif\0\0" and a TIFF structure);
+// 1 when there is none.
+int exifOrientationValue(std::span<const uint8_t> app1Payload);
+
+// Both take a raster in a native layout. quality is libjpeg's, 1 to 100.
+std::optional<NSData> encodeJPEG(const CGImage& nativeRaster, int quality);
+std::optional<NSData> encodePNG(const CGImage& nativeRaster);

@@ -1,0 +1,492 @@
+#include "platform/foundation/NSLog.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/platform/graphics/PictureFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <gif_lib.h>
+#include <libheif/heif.h>
+#include <webp/encode.h>
+
+namespace {
+
+using PictureFixtures::letters;
+
+// Four flat quadrants: lossy codecs keep the colour well inside each one.
+CGPixel quadrant(int x, int y, int width, int height)
+{
+    bool right = x >= width / 2;
+    bool bottom = y >= height / 2;
+    if (!right && !bottom)
+        return { 220, 40, 40, 255 };
+    if (right && !bottom)
+        return { 40, 200, 60, 255 };
+    if (!right)
+        return { 40, 60, 210, 255 };
+    return { 230, 230, 230, 255 };
+}
+
+void expectNear(CGPixel actual, CGPixel expected, int tolerance)
+{
+    EXPECT_NEAR(actual.red, expected.red, tolerance);
+    EXPECT_NEAR(actual.green, expected.green, tolerance);
+    EXPECT_NEAR(actual.blue, expected.blue, tolerance);
+    EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
+}
+
+void expectQuadrants(const UIImage& image, int width, int height, int tolerance)
+{
+    const CGImage& raster = *image.cgImage();
+    ASSERT_EQ(raster.width(), width);
+    ASSERT_EQ(raster.height(), height);
+    for (auto [x, y] : { std::pair { width / 4, height / 4 }, { 3 * width / 4, height / 4 },
+             { width / 4, 3 * height / 4 }, { 3 * width / 4, 3 * height / 4 } }) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        expectNear(raster.pixelAt(x, y), quadrant(x, y, width, height), tolerance);
+    }
+}
+
+std::shared_ptr<UIImage> quadrants(int width, int height)
+{
+    return PictureFixtures::picture(width, height, [=](int x, int y) { return quadrant(x, y, width, height); });
+}
+
+NSData jpegOf(const UIImage& image, double quality = 0.9) { return *UIImageJPEGRepresentation(image, quality); }
+
+// An APP1 segment holding only the orientation tag, inserted after the start marker, as a
+// camera writes it.
+NSData withExifOrientation(const NSData& jpeg, uint16_t value, bool bigEndian)
+{
+    auto u16 = [&](uint16_t v) {
+        return bigEndian ? std::vector<uint8_t> { uint8_t(v >> 8), uint8_t(v) }
+                         : std::vector<uint8_t> { uint8_t(v), uint8_t(v >> 8) };
+    };
+    auto u32 = [&](uint32_t v) {
+        return bigEndian ? std::vector<uint8_t> { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) }
+                         : std::vector<uint8_t> { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
+    };
+    std::vector<uint8_t> payload = { 'E', 'x', 'i', 'f', 0, 0 };
+    auto append = [&](const std::vector<uint8_t>& bytes) { payload.insert(payload.end(), bytes.begin(), bytes.end()); };
+    append(bigEndian ? std::vector<uint8_t> { 'M', 'M' } : std::vector<uint8_t> { 'I', 'I' });
+    append(u16(42));
+    append(u32(8));
+    append(u16(1));
+    append(u16(0x0112));
+    append(u16(3));
+    append(u32(1));
+    append(u16(value));
+    append(u16(0));
+    append(u32(0));
+
+    std::vector<uint8_t> bytes(jpeg.bytes(), jpeg.bytes() + 2);
+    size_t segmentLength = payload.size() + 2;
+    bytes.insert(bytes.end(), { 0xFF, 0xE1, uint8_t(segmentLength >> 8), uint8_t(segmentLength) });
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    bytes.insert(bytes.end(), jpeg.bytes() + 2, jpeg.bytes() + jpeg.length());
+    return NSData(std::move(bytes));
+}
+
+int writeToVector(GifFileType* file, const GifByteType* bytes, int length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(file->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
+}
+
+// A GIF of palette indices (index 3 transparent), with a second frame that must be ignored.
+NSData gifOf(const std::vector<std::vector<int>>& indices, bool interlaced)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, writeToVector, &error);
+    EGifSetGifVersion(gif, true);
+    GifColorType colours[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 9, 9, 9 } };
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    int height = int(indices.size());
+    int width = int(indices[0].size());
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, 3 };
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+    std::vector<int> order;
+    if (interlaced) {
+        for (auto [first, step] : { std::pair { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
+            for (int row = first; row < height; row += step)
+                order.push_back(row);
+    } else {
+        for (int row = 0; row < height; ++row)
+            order.push_back(row);
+    }
+    for (int row : order) {
+        std::vector<GifPixelType> line(indices[size_t(row)].begin(), indices[size_t(row)].end());
+        EGifPutLine(gif, line.data(), width);
+    }
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    std::vector<GifPixelType> blue(size_t(width), 2);
+    for (int row = 0; row < height; ++row)
+        EGifPutLine(gif, blue.data(), width);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return NSData(std::move(out));
+}
+
+heif_error writeHEIF(heif_context*, const void* data, size_t size, void* userdata)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(userdata);
+    auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+    return { heif_error_Ok, heif_suberror_Unspecified, "" };
+}
+
+// An HEVC-coded HEIF of the quadrants, or nothing when libheif has no HEVC encoder here.
+std::optional<NSData> heifOfQuadrants(int width, int height)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
+        heif_context_free(context);
+        return std::nullopt;
+    }
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            CGPixel p = quadrant(x, y, width, height);
+            uint8_t* out = plane + size_t(y) * stride + size_t(x) * 3;
+            out[0] = p.red;
+            out[1] = p.green;
+            out[2] = p.blue;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    heif_error encoded = heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    if (encoded.code == heif_error_Ok) {
+        heif_writer writer { 1, writeHEIF };
+        heif_context_write(context, &writer, &bytes);
+    }
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    if (bytes.empty())
+        return std::nullopt;
+    return NSData(std::move(bytes));
+}
+
+NSData webpOf(const UIImage& image)
+{
+    const CGImage& raster = *image.cgImage();
+    std::vector<uint8_t> straight;
+    for (int y = 0; y < raster.height(); ++y) {
+        for (int x = 0; x < raster.width(); ++x) {
+            CGPixel p = raster.pixelAt(x, y);
+            straight.insert(straight.end(), { p.blue, p.green, p.red, p.alpha });
+        }
+    }
+    uint8_t* output = nullptr;
+    size_t size = WebPEncodeLosslessBGRA(straight.data(), raster.width(), raster.height(), raster.width() * 4, &output);
+    NSData data(output, size);
+    WebPFree(output);
+    return data;
+}
+
+NSData truncated(const NSData& data) { return data.subdata(0, data.length() / 2); }
+
+class LogCapture {
+public:
+    LogCapture()
+    {
+        NSLogSetObserver([this](const std::string& line) { m_lines.push_back(line); });
+    }
+    ~LogCapture() { NSLogSetObserver(nullptr); }
+    bool contains(const std::string& text) const
+    {
+        for (const auto& line : m_lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+TEST(UIImage, SizeIsInPointsAfterOrientationAndScale)
+{
+    auto raster = PictureFixtures::raster(40, 20, [](int, int) { return CGPixel { 0, 0, 0, 255 }; });
+    EXPECT_EQ(UIImage::make(raster, 2)->size(), CGSizeMake(20, 10));
+    EXPECT_EQ(UIImage::make(raster, 2, UIImageOrientation::Right)->size(), CGSizeMake(10, 20));
+    EXPECT_EQ(UIImage::make(raster, 1, UIImageOrientation::LeftMirrored)->size(), CGSizeMake(20, 40));
+    EXPECT_EQ(UIImage::make(raster, 1, UIImageOrientation::DownMirrored)->size(), CGSizeMake(40, 20));
+    EXPECT_FALSE(UIImage::make(raster, 0));
+}
+
+TEST(UIImage, JPEGRoundTripKeepsPixelsAsStoredInTheOpaqueNativeLayout)
+{
+    auto decoded = UIImage::imageWithData(jpegOf(*quadrants(64, 32)), 2);
+    ASSERT_TRUE(decoded);
+    expectQuadrants(*decoded, 64, 32, 6);
+    EXPECT_EQ(decoded->scale(), 2);
+    EXPECT_EQ(decoded->imageOrientation(), UIImageOrientation::Up);
+    EXPECT_EQ(decoded->cgImage()->bitmapInfo(), kCGBitmapInfoNativeOpaque);
+    EXPECT_EQ(decoded->cgImage()->bytesPerRow(), 64 * 4);
+    EXPECT_EQ(decoded->cgImage()->data()[3], 0xFF) << "the filler byte";
+}
+
+TEST(UIImage, JPEGOrientationComesFromEXIFAndOddValuesMeanUp)
+{
+    struct Case {
+        uint16_t value;
+        bool bigEndian;
+        UIImageOrientation expected;
+    };
+    const Case cases[] = {
+        { 1, false, UIImageOrientation::Up },
+        { 2, false, UIImageOrientation::UpMirrored },
+        { 3, false, UIImageOrientation::Down },
+        { 4, false, UIImageOrientation::DownMirrored },
+        { 5, false, UIImageOrientation::LeftMirrored },
+        { 6, false, UIImageOrientation::Right },
+        { 7, false, UIImageOrientation::RightMirrored },
+        { 8, false, UIImageOrientation::Left },
+        { 6, true, UIImageOrientation::Right },
+        { 8, true, UIImageOrientation::Left },
+        { 0, false, UIImageOrientation::Up },
+        { 9, false, UIImageOrientation::Up },
+        { 65535, true, UIImageOrientation::Up },
+    };
+    NSData plain = jpegOf(*quadrants(64, 32));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "EXIF " << c.value << (c.bigEndian ? " big-endian" : " little-endian"));
+        auto decoded = UIImage::imageWithData(withExifOrientation(plain, c.value, c.bigEndian));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->imageOrientation(), c.expected);
+        // The pixels stay as stored whatever the flag says.
+        expectQuadrants(*decoded, 64, 32, 6);
+    }
+    auto turned = UIImage::imageWithData(withExifOrientation(plain, 6, false));
+    EXPECT_EQ(turned->size(), CGSizeMake(32, 64));
+}
+
+TEST(UIImage, JPEGQualityMapsLinearlyOntoLibjpegsScale)
+{
+    // The first luminance quantiser is 16 at libjpeg's quality 50 and 8 at quality 75.
+    auto firstQuantiser = [](const NSData& jpeg) {
+        const uint8_t* bytes = jpeg.bytes();
+        for (size_t i = 2; i + 5 < jpeg.length(); ++i) {
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB)
+                return int(bytes[i + 5]);
+        }
+        return -1;
+    };
+    auto picture = quadrants(16, 16);
+    EXPECT_EQ(firstQuantiser(jpegOf(*picture, 0.5)), 16);
+    EXPECT_EQ(firstQuantiser(jpegOf(*picture, 0.75)), 8);
+    EXPECT_EQ(firstQuantiser(jpegOf(*picture, 1.0)), 1);
+}
+
+TEST(UIImage, EncodersFlattenAlphaOntoWhiteForJPEGAndKeepItForPNG)
+{
+    auto halfRed = UIImage::make(PictureFixtures::raster(
+        8, 8,
+        [](int x, int) {
+            return x < 4 ? CGPixel { 255, 0, 0, 128 } : CGPixel { 0, 0, 0, 0 };
+        },
+        false));
+    auto jpeg = UIImage::imageWithData(*UIImageJPEGRepresentation(*halfRed, 1.0));
+    ASSERT_TRUE(jpeg);
+    expectNear(jpeg->cgImage()->pixelAt(1, 4), { 255, 127, 127, 255 }, 4);
+    expectNear(jpeg->cgImage()->pixelAt(6, 4), { 255, 255, 255, 255 }, 2);
+
+    auto png = UIImage::imageWithData(*UIImagePNGRepresentation(*halfRed));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->cgImage()->bitmapInfo(), kCGBitmapInfoNativeAlpha);
+    expectNear(png->cgImage()->pixelAt(1, 4), { 255, 0, 0, 128 }, 1);
+    EXPECT_EQ(png->cgImage()->pixelAt(6, 4).alpha, 0);
+
+    auto opaque = UIImage::imageWithData(*UIImagePNGRepresentation(*quadrants(10, 6)));
+    ASSERT_TRUE(opaque);
+    EXPECT_EQ(opaque->cgImage()->bitmapInfo(), kCGBitmapInfoNativeOpaque);
+    expectQuadrants(*opaque, 10, 6, 0);
+}
+
+TEST(UIImage, EncodersWriteTheUprightPixels)
+{
+    auto right = PictureFixtures::asymmetric(UIImageOrientation::Right);
+    auto png = UIImage::imageWithData(*UIImagePNGRepresentation(*right));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->imageOrientation(), UIImageOrientation::Up);
+    EXPECT_EQ(letters(*png->cgImage()), (std::vector<std::string> { "eca", "fdb" }));
+    auto halves = PictureFixtures::picture(
+        40, 20,
+        [](int x, int) {
+            return x < 20 ? CGPixel { 0, 0, 0, 255 } : CGPixel { 255, 255, 255, 255 };
+        },
+        1, UIImageOrientation::Left);
+    auto jpeg = UIImage::imageWithData(*UIImageJPEGRepresentation(*halves, 0.9));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->size(), CGSizeMake(20, 40));
+    // Turned counter-clockwise, the stored right half (white) is on top.
+    EXPECT_GT(jpeg->cgImage()->pixelAt(10, 5).red, 240);
+    EXPECT_LT(jpeg->cgImage()->pixelAt(10, 35).red, 15);
+}
+
+TEST(UIImage, GIFDecodesTheFirstFrameWithItsTransparency)
+{
+    const std::vector<std::vector<int>> indices = {
+        { 0, 1, 2 },
+        { 1, 3, 0 },
+        { 2, 2, 1 },
+        { 0, 0, 0 },
+        { 3, 1, 2 },
+    };
+    const CGPixel colours[4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 }, { 0, 0, 0, 0 } };
+    for (bool interlaced : { false, true }) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive rows");
+        auto decoded = UIImage::imageWithData(gifOf(indices, interlaced));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->cgImage()->bitmapInfo(), kCGBitmapInfoNativeAlpha);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(decoded->cgImage()->pixelAt(x, y), colours[indices[size_t(y)][size_t(x)]]) << x << ", " << y;
+    }
+}
+
+TEST(UIImage, WebPAndHEIFRoundTrip)
+{
+    auto translucent = UIImage::make(PictureFixtures::raster(
+        6, 4,
+        [](int x, int y) {
+            return CGPixel { uint8_t(x * 40), uint8_t(y * 60), 90, uint8_t(x == 0 ? 128 : 255) };
+        },
+        false));
+    auto webp = UIImage::imageWithData(webpOf(*translucent));
+    ASSERT_TRUE(webp);
+    EXPECT_EQ(webp->cgImage()->bitmapInfo(), kCGBitmapInfoNativeAlpha);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            expectNear(webp->cgImage()->pixelAt(x, y), translucent->cgImage()->pixelAt(x, y), 2);
+    auto opaqueWebP = UIImage::imageWithData(webpOf(*quadrants(8, 8)));
+    ASSERT_TRUE(opaqueWebP);
+    EXPECT_EQ(opaqueWebP->cgImage()->bitmapInfo(), kCGBitmapInfoNativeOpaque);
+
+    auto heif = heifOfQuadrants(64, 48);
+    if (!heif)
+        GTEST_SKIP() << "libheif has no HEVC encoder on this machine";
+    auto decoded = UIImage::imageWithData(*heif);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->cgImage()->bitmapInfo(), kCGBitmapInfoNativeOpaque);
+    expectQuadrants(*decoded, 64, 48, 12);
+}
+
+TEST(UIImage, DamagedAndUnknownBytesGiveNoPicture)
+{
+    NSData jpeg = jpegOf(*quadrants(64, 64));
+    NSData png = *UIImagePNGRepresentation(*quadrants(64, 64));
+    NSData gif = gifOf({ { 0, 1 }, { 1, 0 } }, false);
+    NSData webp = webpOf(*quadrants(64, 64));
+    std::vector<uint8_t> garbage(jpeg.bytes(), jpeg.bytes() + jpeg.length());
+    uint32_t state = 12345;
+    for (size_t i = 3; i < garbage.size(); ++i) {
+        state = state * 1103515245 + 12345;
+        garbage[i] = uint8_t(state >> 16);
+    }
+    std::vector<uint8_t> badCRC(png.bytes(), png.bytes() + png.length());
+    badCRC[29] ^= 0xFF;
+
+    struct Case {
+        const char* name;
+        NSData bytes;
+    };
+    std::vector<Case> cases = {
+        { "no bytes", NSData() },
+        { "text", NSData::fromString("this is not a picture at all") },
+        { "TIFF signature", NSData::fromString(std::string_view("II*\0 not decoded here", 21)) },
+        { "truncated JPEG", truncated(jpeg) },
+        { "JPEG signature then noise", NSData(garbage) },
+        { "truncated PNG", truncated(png) },
+        { "PNG header with a broken checksum", NSData(badCRC) },
+        { "truncated GIF", gif.subdata(0, 20) },
+        { "GIF without frames",
+            NSData(std::vector<uint8_t> { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3B }) },
+        { "truncated WebP", truncated(webp) },
+        { "HEIF box without content",
+            NSData(std::vector<uint8_t> { 0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i',
+                'f', '1', 'h', 'e', 'i', 'c' }) },
+    };
+    if (auto heif = heifOfQuadrants(64, 48))
+        cases.push_back({ "truncated HEIF", truncated(*heif) });
+    for (const Case& c : cases)
+        EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
+}
+
+uint32_t crc32Of(const uint8_t* bytes, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+TEST(UIImage, HeadersClaimingHugeRastersAreRefusedBeforeAllocating)
+{
+    // A well-formed PNG header of 100000 x 100000 pixels, then a token of image data.
+    std::vector<uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    auto appendChunk = [&](const char* type, std::vector<uint8_t> body) {
+        uint32_t length = uint32_t(body.size());
+        png.insert(png.end(), { uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length) });
+        size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        uint32_t crc = crc32Of(png.data() + start, png.size() - start);
+        png.insert(png.end(), { uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc) });
+    };
+    appendChunk("IHDR", { 0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0, 8, 6, 0, 0, 0 });
+    appendChunk("IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
+    appendChunk("IEND", {});
+
+    // A real JPEG whose frame header is changed to claim 60000 x 60000 (JPEG sides stop at 65535).
+    NSData small = jpegOf(*quadrants(16, 16));
+    std::vector<uint8_t> jpeg(small.bytes(), small.bytes() + small.length());
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = 0xEA;
+            jpeg[i + 6] = 0x60;
+            jpeg[i + 7] = 0xEA;
+            jpeg[i + 8] = 0x60;
+            break;
+        }
+    }
+    // A 65535 x 65535 screen with a two-colour table and one frame as large.
+    std::vector<uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+        0xFF, 0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0x02, 0x4C, 0x01, 0, 0x3B };
+
+    struct Case {
+        const char* name;
+        NSData bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "PNG", NSData(png), "PNG: refused a picture of 100000 x 100000 pixels" },
+        { "JPEG", NSData(jpeg), "JPEG: refused a picture of 60000 x 60000 pixels" },
+        { "GIF", NSData(gif), "GIF: refused a picture of 65535 x 65535 pixels" },
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name;
+    }
+}
+
+}
