@@ -1,5 +1,7 @@
 #include "platform/ui/UIScreen.h"
 
+#include <cmath>
+
 std::shared_ptr<UIScreen> UIScreen::mainScreen()
 {
     static const std::shared_ptr<UIScreen> screen(new UIScreen);
@@ -14,8 +16,11 @@ CGRect UIScreen::bounds() const
 
 void UIScreen::setBounds(CGRect bounds)
 {
+    if (!std::isfinite(bounds.size.width) || !std::isfinite(bounds.size.height) || bounds.size.width < 0
+        || bounds.size.height < 0)
+        return;
     std::lock_guard guard(m_lock);
-    m_bounds = bounds;
+    m_bounds = { CGPointZero, bounds.size };
 }
 
 double UIScreen::scale() const
@@ -27,6 +32,6 @@ double UIScreen::scale() const
 void UIScreen::setScale(double scale)
 {
     std::lock_guard guard(m_lock);
-    if (scale > 0)
+    if (std::isfinite(scale) && scale > 0)
         m_scale = scale;
 }

@@ -11,10 +11,10 @@ class UIScreen {
 public:
     static std::shared_ptr<UIScreen> mainScreen();
 
-    // In points, with the origin at zero.
+    // In points, with the origin at zero; a size that is negative or not finite is ignored.
     CGRect bounds() const;
     void setBounds(CGRect);
-    // Pixels per point.
+    // Pixels per point; a scale that is not positive and finite is ignored.
     double scale() const;
     void setScale(double);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -26,6 +28,17 @@ TEST(UIScreen, MainScreenIsAPhoneUntilTheHostSetsItAndReadsFromAnyThread)
 
     screen->setBounds(CGRectMake(0, 0, 375, 667));
     screen->setScale(2);
+}
+
+TEST(UIScreen, ScalesAndSizesThatAreNotFiniteOrPositiveAreIgnored)
+{
+    auto screen = UIScreen::mainScreen();
+    for (double scale : { 0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("") })
+        screen->setScale(scale);
+    screen->setBounds(CGRectMake(0, 0, std::numeric_limits<double>::infinity(), 10));
+    screen->setBounds(CGRectMake(0, 0, -5, 10));
+    EXPECT_EQ(screen->scale(), 2);
+    EXPECT_EQ(screen->bounds(), CGRectMake(0, 0, 375, 667));
 }
 
 }
