@@ -10,6 +10,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "platform/ui/UILayoutGuide.h"
+#include "platform/ui/UIViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -587,7 +588,12 @@ void UIView::layoutSubtreeIfNeeded()
     if (m_needsLayout && !m_isLayingOut) {
         m_needsLayout = false;
         m_isLayingOut = true;
+        auto controller = std::dynamic_pointer_cast<UIViewController>(m_viewController.lock());
+        if (controller)
+            controller->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller)
+            controller->viewDidLayoutSubviews();
         m_isLayingOut = false;
     }
     if (!m_descendantNeedsLayout)

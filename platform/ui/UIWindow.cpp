@@ -5,6 +5,7 @@
 #include "platform/ui/GestureDelivery.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/UIViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,4 +336,26 @@ void UIWindow::layoutAllWindows()
             break;
     }
     isInDisplayCycle = false;
+}
+
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    auto old = std::move(m_rootViewController);
+    m_rootViewController = std::move(controller);
+    if (old) {
+        old->beginAppearanceTransition(false, false);
+        if (auto view = old->viewIfLoaded(); view && view->superview().get() == this)
+            view->removeFromSuperview();
+        old->endAppearanceTransition();
+    }
+    if (!m_rootViewController)
+        return;
+    auto view = m_rootViewController->view();
+    view->setFrame(bounds());
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    m_rootViewController->beginAppearanceTransition(true, false);
+    addSubview(view);
+    m_rootViewController->endAppearanceTransition();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class UIViewController;
+
 // One finger's change as the host (the desktop window, the test harness) reports it, in window coordinates. The
 // location of a cancelled finger is not read.
 struct UITouchInput {
@@ -28,8 +30,9 @@ public:
     static std::shared_ptr<UIWindow> make(CGRect frame);
     ~UIWindow() override;
 
-    // The root view controller goes here with the view controllers (a strong reference whose view fills the
-    // window).
+    // Held strongly; its view fills the window, above the window's other subviews, and appears when it is set.
+    const std::shared_ptr<UIViewController>& rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<UIViewController>);
 
     bool isKeyWindow() const;
     void makeKeyWindow();
@@ -78,6 +81,7 @@ private:
     void dispatch(const UITouchSet& changed, UIEvent&);
     void finishTouches(NSTimeInterval now);
 
+    std::shared_ptr<UIViewController> m_rootViewController;
     double m_windowLevel { UIWindowLevelNormal };
     UIEdgeInsets m_windowSafeAreaInsets;
     // The fingers on the window, in the order they went down.

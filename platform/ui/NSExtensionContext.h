@@ -1,0 +1,8 @@
+#pragma once
+
+// What an app extension's controller receives from its host: the items it was handed and the way back. The
+// services layer supplies the concrete context; the controller only keeps it (UIViewController::extensionContext).
+class NSExtensionContext {
+public:
+    virtual ~NSExtensionContext() = default;
+};

@@ -1,0 +1,6 @@
+#include "platform/ui/UICollectionReusableView.h"
+
+std::shared_ptr<UICollectionReusableView> UICollectionReusableView::make(CGRect frame)
+{
+    return finishMaking(new UICollectionReusableView(frame));
+}
