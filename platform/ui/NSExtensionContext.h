@@ -5,4 +5,7 @@
 class NSExtensionContext {
 public:
     virtual ~NSExtensionContext() = default;
+
+    // Ends the request, handing back no items; the host closes the extension.
+    virtual void completeRequest() { }
 };
