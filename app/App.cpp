@@ -8,7 +8,13 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/net/NSURLCache.h"
+#include "platform/net/NSURLRequest.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/web/UIWebView.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -153,7 +159,12 @@ bool App::isInstagramURL(const NSURL& url)
 {
     auto host = url.host();
     std::string domain = Config::photoSharingDomain();
-    return host && !domain.empty() && host->ends_with(domain) && url.path().starts_with("/p/");
+    if (!host || domain.empty() || !url.path().starts_with("/p/"))
+        return false;
+    // Whole labels only: "notinstagram.com" is not the service's host.
+    std::string name = *host;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name == domain || name.ends_with("." + domain);
 }
 
 void App::deleteDirectory(const std::string& path) { NSFileManager::removeItemAtPath(NSHomeDirectory() + path); }
@@ -242,4 +253,69 @@ void App::resetUserDefaultsForTesting()
     }
     if (previous)
         previous->synchronize();
+}
+
+const std::shared_ptr<App>& App::instance()
+{
+    static const std::shared_ptr<App> instance(new App);
+    return instance;
+}
+
+void App::networkIndicator(bool visible)
+{
+    const auto& app = instance();
+    auto update = NSBlockOperation::make([visible] {
+        if (isExtension())
+            return;
+        bool isShown = instance()->isNetworkIndicatorOverridden() || visible;
+        UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(isShown);
+    });
+    {
+        std::lock_guard guard(app->m_networkIndicatorLock);
+        if (app->m_networkIndicatorOperation && !app->m_networkIndicatorOperation->isFinished())
+            app->m_networkIndicatorOperation->cancel();
+        app->m_networkIndicatorOperation = update;
+    }
+    NSOperationQueue::mainQueue()->addOperation(update);
+}
+
+void App::networkIndicatorOverride(bool isOverridden)
+{
+    {
+        const auto& app = instance();
+        std::lock_guard guard(app->m_networkIndicatorLock);
+        app->m_networkIndicatorOverride = isOverridden;
+    }
+    networkIndicator(isOverridden);
+}
+
+bool App::isNetworkIndicatorOverridden() const
+{
+    std::lock_guard guard(m_networkIndicatorLock);
+    return m_networkIndicatorOverride;
+}
+
+void App::cacheData(const NSData& data, const NSURL& url, const std::string& mimeType)
+{
+    cacheData(data, NSURLRequest(url), mimeType);
+}
+
+void App::cacheData(const NSData& data, const NSURLRequest& request, const std::string& mimeType)
+{
+    auto response = NSURLResponse::make(request.URL(), mimeType, static_cast<int64_t>(data.length()), std::nullopt);
+    NSURLCache::sharedURLCache()->storeCachedResponse(NSCachedURLResponse { response, data }, request);
+}
+
+std::string App::defaultDeviceUserAgent()
+{
+    ASSERT_MAIN_THREAD();
+    static std::optional<std::string> deviceUserAgent;
+    if (!deviceUserAgent) {
+        UIWebView::setUserAgentDefaults(userDefaults());
+        auto webView = UIWebView::make();
+        std::string agent = webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+        // Without a display there is no page to ask; the view's agent is what it would have said.
+        deviceUserAgent = agent.empty() ? webView->userAgent() : agent;
+    }
+    return *deviceUserAgent;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -7,7 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+
+class NSOperation;
+class NSURLRequest;
 
 // Settings keys that have constant names; the rest are used as plain strings.
 inline constexpr char kZTGoogleEnabled[] = "GoogleEnabled";
@@ -62,8 +67,33 @@ public:
     static std::string shortStringForURL(const NSURL&);
     // The display name of the machine from the "models" resource, else the machine identifier.
     static std::string deviceModel();
+    // The user agent a web view made now sends (the platform's own unless "UserAgent" is registered), read
+    // once from a scratch web view and kept. Main thread.
+    static std::string defaultDeviceUserAgent();
 
     // Forgets the process's store, so the next userDefaults() call is a first use again
     // (tests run many "processes" in one).
     static void resetUserDefaultsForTesting();
+
+    // The one instance, holding the little state the class operations need. Any thread.
+    static const std::shared_ptr<App>& instance();
+
+    // The status bar's network-activity indicator. Any thread; the indicator itself changes on
+    // the main operation queue, and of several calls made before that queue runs the last one
+    // wins. The override keeps it on until it is released; the extension never shows it.
+    static void networkIndicator(bool visible);
+    static void networkIndicatorOverride(bool isOverridden);
+    bool isNetworkIndicatorOverridden() const;
+
+    // Stores the bytes in the shared URL cache as the answer to a GET of the URL (or to the
+    // request), so that a later load of it is answered from the cache. Any thread.
+    static void cacheData(const NSData&, const NSURL&, const std::string& mimeType);
+    static void cacheData(const NSData&, const NSURLRequest&, const std::string& mimeType);
+
+private:
+    App() = default;
+
+    mutable std::mutex m_networkIndicatorLock;
+    bool m_networkIndicatorOverride { false };
+    std::shared_ptr<NSOperation> m_networkIndicatorOperation;
 };

@@ -64,6 +64,7 @@ TEST(AppServices, InstagramPostPages)
     };
     for (auto [url, isPost] : { Case { "https://www.instagram.com/p/Bx123/", true },
              Case { "https://instagram.com/p/Bx123", true }, Case { "https://example.com/p/Bx123/", false },
+             Case { "https://notinstagram.com/p/Bx123/", false }, Case { "https://WWW.Instagram.COM/p/Bx1/", true },
              Case { "https://www.instagram.com/explore/", false }, Case { "https://www.instagram.com/", false } })
         EXPECT_EQ(App::isInstagramURL(*NSURL::URLWithString(url)), isPost) << url;
 }

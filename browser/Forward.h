@@ -1,0 +1,7 @@
+#pragma once
+
+class Downloader;
+class DownloaderDelegate;
+class ImageDownload;
+class ImageDownloader;
+class ImageDownloaderDelegate;

@@ -1,0 +1,11 @@
+#include "platform/web/UIWebViewScrollView.h"
+
+std::shared_ptr<UIWebViewScrollView> UIWebViewScrollView::make(CGRect frame)
+{
+    return finishMaking(new UIWebViewScrollView(frame));
+}
+
+UIWebViewScrollView::UIWebViewScrollView(CGRect frame)
+    : UIView(frame)
+{
+}

@@ -1,0 +1,175 @@
+#include "platform/web/WebKitEnvironment.h"
+
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/net/NSHTTPCookie.h"
+#include "platform/net/NSHTTPCookieStorage.h"
+#include "platform/net/NetworkSettings.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/web/GLibMainLoop.h"
+
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct SessionState {
+    WebKitNetworkSession* session { nullptr };
+    std::vector<NSHTTPCookie> handedCookies;
+};
+
+std::map<std::string, SessionState>& sessionsByHome()
+{
+    static std::map<std::string, SessionState> sessions;
+    return sessions;
+}
+
+SessionState* stateOfSession(WebKitNetworkSession* session)
+{
+    for (auto& [home, state] : sessionsByHome()) {
+        if (state.session == session)
+            return &state;
+    }
+    return nullptr;
+}
+
+SoupCookie* soupCookieFrom(const NSHTTPCookie& cookie)
+{
+    SoupCookie* soupCookie
+        = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(), cookie.path.c_str(), -1);
+    if (cookie.expiresDate) {
+        GDateTime* expires = g_date_time_new_from_unix_utc(gint64(*cookie.expiresDate));
+        soup_cookie_set_expires(soupCookie, expires);
+        g_date_time_unref(expires);
+    }
+    soup_cookie_set_secure(soupCookie, cookie.isSecure);
+    soup_cookie_set_http_only(soupCookie, cookie.isHTTPOnly);
+    return soupCookie;
+}
+
+// Counts WebKit's answers to one hand-over and reports once the last has come.
+struct HandOver {
+    int pending { 1 };
+    std::function<void()> handedOver;
+
+    void finishOne()
+    {
+        if (--pending == 0) {
+            auto report = std::move(handedOver);
+            delete this;
+            report();
+        }
+    }
+};
+
+}
+
+bool WebKitEnvironment::isAvailable()
+{
+    static const bool isAvailable = [] {
+        GLibMainLoop::attachMainRunLoop();
+        if (gtk_is_initialized())
+            return true;
+        bool initialised = gtk_init_check();
+        if (!initialised)
+            NSLog("UIWebView: no display, so web views stay empty");
+        return initialised;
+    }();
+    return isAvailable;
+}
+
+WebKitNetworkSession* WebKitEnvironment::networkSession()
+{
+    std::string home = NSHomeDirectory();
+    auto& state = sessionsByHome()[home];
+    if (!state.session) {
+        std::string webKit = home + "/Library/WebKit";
+        NSFileManager::createDirectoryAtPath(webKit);
+        state.session = webkit_network_session_new((webKit + "/WebsiteData").c_str(), (webKit + "/Caches").c_str());
+    }
+    return state.session;
+}
+
+void WebKitEnvironment::handOverCookies(WebKitNetworkSession* session, std::function<void()> handedOver)
+{
+    auto* state = stateOfSession(session);
+    auto cookies = NSHTTPCookieStorage::sharedHTTPCookieStorage()->cookies();
+    if (!state || cookies == state->handedCookies) {
+        handedOver();
+        return;
+    }
+    auto* handOver = new HandOver { 1, std::move(handedOver) };
+    WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(session);
+    auto added = +[](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+            NSLog("UIWebView: WebKit did not take a cookie: %s", error ? error->message : "?");
+            g_clear_error(&error);
+        }
+        static_cast<HandOver*>(data)->finishOne();
+    };
+    // A cookie the page itself dropped already is no error.
+    auto deleted = +[](GObject* source, GAsyncResult* result, gpointer data) {
+        webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        static_cast<HandOver*>(data)->finishOne();
+    };
+    for (const auto& old : state->handedCookies) {
+        bool isKept = std::any_of(
+            cookies.begin(), cookies.end(), [&](const NSHTTPCookie& cookie) { return cookie.isSameCookieAs(old); });
+        if (isKept)
+            continue;
+        SoupCookie* soupCookie = soupCookieFrom(old);
+        handOver->pending++;
+        webkit_cookie_manager_delete_cookie(manager, soupCookie, nullptr, deleted, handOver);
+        soup_cookie_free(soupCookie);
+    }
+    for (const auto& cookie : cookies) {
+        if (std::find(state->handedCookies.begin(), state->handedCookies.end(), cookie) != state->handedCookies.end())
+            continue;
+        SoupCookie* soupCookie = soupCookieFrom(cookie);
+        handOver->pending++;
+        webkit_cookie_manager_add_cookie(manager, soupCookie, nullptr, added, handOver);
+        soup_cookie_free(soupCookie);
+    }
+    state->handedCookies = std::move(cookies);
+    handOver->finishOne();
+}
+
+bool WebKitEnvironment::trustCertificateOfExtraAuthority(
+    WebKitNetworkSession* session, GTlsCertificate* certificate, const std::string& host)
+{
+    std::string authorityPath = NetworkSettings::fromEnvironment().extraCertificateAuthorityPath;
+    if (authorityPath.empty() || !certificate)
+        return false;
+    GError* error = nullptr;
+    GTlsDatabase* database = g_tls_file_database_new(authorityPath.c_str(), &error);
+    if (!database) {
+        NSLog("UIWebView: cannot read the extra certificate authority: %s", error ? error->message : "?");
+        g_clear_error(&error);
+        return false;
+    }
+    GSocketConnectable* identity = g_network_address_new(host.c_str(), 0);
+    GTlsCertificateFlags flags = g_tls_database_verify_chain(database, certificate,
+        G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+    g_clear_error(&error);
+    g_object_unref(identity);
+    g_object_unref(database);
+    if (flags != 0)
+        return false;
+    webkit_network_session_allow_tls_certificate_for_host(session, certificate, host.c_str());
+    return true;
+}
+
+std::string WebKitEnvironment::defaultUserAgent()
+{
+    auto device = UIDevice::currentDevice();
+    std::string version = device->systemVersion();
+    std::replace(version.begin(), version.end(), '.', '_');
+    std::string system = device->userInterfaceIdiom() == UIUserInterfaceIdiom::Pad ? "iPad; CPU OS " + version
+                                                                                   : "iPhone; CPU iPhone OS " + version;
+    return "Mozilla/5.0 (" + system + " like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
+}

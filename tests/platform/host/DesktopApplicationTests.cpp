@@ -1,0 +1,132 @@
+#include "platform/graphics/UIImage.h"
+#include "platform/host/DesktopApplication.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/ui/UIHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+// The application program itself, as `make run` starts it, with a home of its own.
+class ZorvantaProgramTests : public ::testing::Test {
+protected:
+    // Through the shell, so that what the program logs comes with its output; `runner` goes before it.
+    std::vector<std::string> zorvanta(const std::vector<std::string>& arguments, const std::string& runner = {}) const
+    {
+        // Under the sanitizers the program's run is checked for what it does; leaks are the unit tests' business,
+        // and GTK's own would end it with a failure.
+        std::string command = "LSAN_OPTIONS=detect_leaks=0 exec " + runner + " '" + std::string(ZORVANTA_PROGRAM) + "'";
+        for (const auto& argument : arguments)
+            command += " '" + argument + "'";
+        return { "/bin/sh", "-c", command + " 2>&1" };
+    }
+
+    ScratchDirectory home;
+};
+
+}
+
+TEST(DesktopOptionsTests, HostFlagsAreTakenAndTheRestIsLeftForTheApplication)
+{
+    auto parsed = DesktopOptions::parse(
+        { "--device", "ipad", "zorvanta://camera", "--screenshot", "/tmp/s.png", "--report", "pic.jpg" });
+    auto* options = std::get_if<DesktopOptions>(&parsed);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->device.name, "ipad");
+    EXPECT_EQ(options->device.size, CGSizeMake(768, 1024));
+    EXPECT_EQ(options->screenshotPath, "/tmp/s.png");
+    EXPECT_TRUE(options->reports);
+    EXPECT_EQ(options->arguments, (std::vector<std::string> { "zorvanta://camera", "pic.jpg" }));
+    EXPECT_EQ(std::get<DesktopOptions>(DesktopOptions::parse({})).device.size, CGSizeMake(375, 667));
+
+    for (const auto& bad : std::vector<std::vector<std::string>> {
+             { "--device" }, { "--device", "watch" }, { "--screenshot" }, { "--fullscreen" } })
+        EXPECT_TRUE(std::holds_alternative<std::string>(DesktopOptions::parse(bad))) << bad[0];
+}
+
+TEST_F(ZorvantaProgramTests, TheWindowOpensOnThePlainRootScreenOfTheChosenDevice)
+{
+    struct Case {
+        std::vector<std::string> flags;
+        CGSize size;
+    };
+    for (const auto& [flags, size] :
+        std::vector<Case> { { {}, { 375, 667 } }, { { "--device", "ipad" }, { 768, 1024 } } }) {
+        std::string path = home.file("window.png");
+        std::filesystem::remove(path);
+        std::vector<std::string> arguments = flags;
+        arguments.insert(arguments.end(), { "--screenshot", path });
+        int status = -1;
+        runAndCapture(zorvanta(arguments), &status);
+        ASSERT_EQ(status, 0);
+        auto shot = UIImage::imageWithContentsOfFile(path);
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->size(), size);
+        // White around the title, dark ink somewhere along the middle line where the title is.
+        EXPECT_EQ(UIHarness::pixelAt(*shot, { 5, 5 }), (CGPixel { 255, 255, 255, 255 }));
+        bool hasInk = false;
+        for (double x = 0; x < size.width && !hasInk; x += 1) {
+            for (double y = size.height / 2 - 20; y < size.height / 2 + 5 && !hasInk; y += 1)
+                hasInk = UIHarness::pixelAt(*shot, { x, y }).red < 100;
+        }
+        EXPECT_TRUE(hasInk);
+    }
+    std::filesystem::copy_file(home.file("window.png"), std::string(ZORVANTA_SCREENSHOT_DIR) + "/zorvanta-ipad.png",
+        std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(ZorvantaProgramTests, ASecondStartHandsItsLinkToTheFirst)
+{
+    // A session bus of the test's own, as a desktop session has.
+    Subprocess bus({ "/bin/sh", "-c", "exec dbus-daemon --session --nofork --print-address" });
+    std::string address = bus.readLine();
+    ASSERT_FALSE(address.empty());
+    address.pop_back();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+
+    // Bounded, so that a first start that never reports cannot hold the test up.
+    Subprocess first(zorvanta({ "--report" }, "timeout 30"));
+    std::string line;
+    do
+        line = first.readLine();
+    while (!line.empty() && line.rfind("first frame", 0) != 0);
+    ASSERT_FALSE(line.empty()) << "the first start never showed its window";
+
+    int status = -1;
+    std::string secondOutput = runAndCapture(zorvanta({ "zorvanta://url/https://example.com/pic.jpg" }), &status);
+    EXPECT_EQ(status, 0) << secondOutput;
+    do
+        line = first.readLine();
+    while (!line.empty() && line.rfind("opened", 0) != 0);
+    EXPECT_EQ(line, "opened: zorvanta://url/https://example.com/pic.jpg\n");
+    first.kill(SIGTERM);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(ZorvantaProgramTests, InstallPutsTheProgramAndItsDesktopEntryUnderThePrefix)
+{
+    std::string prefix = home.file("prefix");
+    int status = -1;
+    std::string output = runAndCapture({ CMAKE_COMMAND, "--install", ZORVANTA_BUILD_DIR, "--prefix", prefix }, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/bin/zorvanta"));
+
+    std::string entry = readFile(prefix + "/share/applications/com.quorbel.zorvanta.desktop");
+    EXPECT_NE(entry.find("Exec=" + prefix + "/bin/zorvanta %U"), std::string::npos) << entry;
+    for (const char* type : { "x-scheme-handler/zorvanta;", "image/jpeg;", "image/png;", "image/heic;" })
+        EXPECT_NE(entry.find(type), std::string::npos) << type;
+}
