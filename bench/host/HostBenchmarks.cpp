@@ -4,6 +4,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/host/DesktopApplication.h"
 #include "platform/host/DesktopWindow.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
@@ -49,6 +50,7 @@ struct Stage {
         std::string home = "/tmp/zorvanta-bench/host-home";
         std::filesystem::create_directories(home);
         ::setenv("ZORVANTA_DATA_DIR", home.c_str(), 1);
+        DesktopApplication::chooseRenderer();
         if (!gtk_init_check())
             std::abort();
         GLibMainLoop::attachMainRunLoop();
@@ -167,10 +169,6 @@ BENCHMARK(FirstPaintOfLoopbackResultsPageInAViewWithAProcess)
 void ScreenPoll(benchmark::State& state)
 {
     auto& shared = stage();
-    auto shot = shared.desktop->snapshot();
-    fprintf(stderr, "SNAP %p w=%d h=%d\n", (void*)shot.get(),
-        gtk_widget_get_width(GTK_WIDGET(shared.desktop->gtkWindow())),
-        gtk_widget_get_height(GTK_WIDGET(shared.desktop->gtkWindow())));
     for (auto _ : state)
         benchmark::DoNotOptimize(showsResultsGrey(*shared.desktop));
 }

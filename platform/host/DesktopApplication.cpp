@@ -28,20 +28,6 @@ struct Running {
     int failureStatus { 0 };
 };
 
-// Without a GPU (no DRM render node) GL is Mesa's software rasterizer, which takes longer to start and to draw than
-// GTK's Cairo renderer; unless the user chose a renderer, the host takes Cairo then.
-void preferCairoWithoutGPU()
-{
-    if (std::getenv("GDK_DEBUG") || std::getenv("GSK_RENDERER"))
-        return;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-        if (entry.path().filename().string().rfind("renderD", 0) == 0)
-            return;
-    }
-    ::setenv("GDK_DEBUG", "gl-disable", 0);
-}
-
 bool hasSessionBus()
 {
     GError* error = nullptr;
@@ -150,7 +136,7 @@ int DesktopApplication::run(int argc, char** argv, const std::string& applicatio
     }
     Running running { std::get<DesktopOptions>(parsed), std::move(windowHandler), nullptr, 0 };
     GLibMainLoop::attachMainRunLoop();
-    preferCairoWithoutGPU();
+    chooseRenderer();
 
     auto flags = G_APPLICATION_HANDLES_OPEN;
     if (!hasSessionBus()) {
@@ -180,6 +166,20 @@ int DesktopApplication::run(int argc, char** argv, const std::string& applicatio
         G_APPLICATION(application), int(applicationArguments.size() - 1), applicationArguments.data());
     g_object_unref(application);
     return status ? status : running.failureStatus;
+}
+
+void DesktopApplication::chooseRenderer()
+{
+    if (std::getenv("GDK_DEBUG") || std::getenv("GSK_RENDERER"))
+        return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0)
+            return;
+    }
+    // The first keeps GDK from loading GL at all, the second GSK from trying to.
+    ::setenv("GDK_DEBUG", "gl-disable", 0);
+    ::setenv("GSK_RENDERER", "cairo", 0);
 }
 
 double DesktopApplication::secondsSinceProcessStart()

@@ -40,6 +40,11 @@ public:
     // Runs until the window closes; returns the exit status (2 for bad flags).
     static int run(int argc, char** argv, const std::string& applicationID, WindowHandler = {});
 
+    // Before GTK starts: without a GPU (no DRM render node) GL would be Mesa's software rasterizer, which takes
+    // longer to start and to draw than GTK's Cairo renderer, so GTK is asked for Cairo then, unless the user chose
+    // a renderer (GDK_DEBUG, GSK_RENDERER). run() does this itself.
+    static void chooseRenderer();
+
     // Seconds since the kernel started this process.
     static double secondsSinceProcessStart();
 };

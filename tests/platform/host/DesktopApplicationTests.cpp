@@ -85,6 +85,7 @@ TEST_F(ZorvantaProgramTests, TheWindowOpensOnThePlainRootScreenOfTheChosenDevice
         }
         EXPECT_TRUE(hasInk);
     }
+    std::filesystem::create_directories(ZORVANTA_SCREENSHOT_DIR);
     std::filesystem::copy_file(home.file("window.png"), std::string(ZORVANTA_SCREENSHOT_DIR) + "/zorvanta-ipad.png",
         std::filesystem::copy_options::overwrite_existing);
 }

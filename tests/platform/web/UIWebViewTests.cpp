@@ -1,5 +1,6 @@
 #include "tests/platform/web/WebViewTestSupport.h"
 
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/net/NSURLError.h"
@@ -10,6 +11,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -398,6 +400,25 @@ TEST_F(UIWebViewResourceTests, BytesOfThePageAndOfItsResourcesComeFromWebKit)
     EXPECT_EQ(picture->string(), png);
     EXPECT_EQ(view->resourceDataForURL(*NSURL::URLWithString(server->url("/page")))->string(), html);
     EXPECT_FALSE(view->resourceDataForURL(*NSURL::URLWithString(server->url("/never.png"))));
+}
+
+TEST_F(UIWebViewResourceTests, WebKitKeepsItsCacheUnderTheHomesLibrary)
+{
+    server->route("GET", "/kept", EngineAnswer::html("<p>kept</p>").withHeader("Cache-Control", "max-age=3600"));
+    ASSERT_TRUE(loadAndWait("/kept"));
+
+    std::string webKit = NSHomeDirectory() + "/Library/WebKit";
+    auto holdsFiles = [](const std::string& folder) {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_regular_file())
+                return true;
+        }
+        return false;
+    };
+    // The network process writes its cache in its own time.
+    EXPECT_TRUE(runUntil([&] { return holdsFiles(webKit + "/Caches"); }));
 }
 
 TEST_F(UIWebViewResourceTests, OffScreenViewHearsTheTypeBeforeTheBodyAndCanRefuseIt)
