@@ -4,15 +4,25 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/CGRect.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/ui/MFMailComposeViewController.h"
+#include "platform/ui/UIViewController.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class NSOperation;
 class NSURLRequest;
+class ProgressView;
+class UIBarButtonItem;
+class UIImage;
+class UINavigationController;
+class UIView;
 
 // Settings keys that have constant names; the rest are used as plain strings.
 inline constexpr char kZTGoogleEnabled[] = "GoogleEnabled";
@@ -21,8 +31,9 @@ inline constexpr char kZTYandexEnabled[] = "YandexEnabled";
 inline constexpr char kZTTineyeEnabled[] = "TineyeEnabled";
 
 // The hub of shared services. All of its operations are class operations; the settings
-// store operations may be called from any thread.
-class App {
+// store, queue, indicator, cache and cookie operations may be called from any thread, those that
+// make or show views on the main thread only.
+class App final : public MFMailComposeViewControllerDelegate {
 public:
     // The app-group suite that the application and its extension share.
     static constexpr char userDefaultsSuiteName[] = "group.com.quorbel.zorvanta";
@@ -89,6 +100,62 @@ public:
     // request), so that a later load of it is answered from the cache. Any thread.
     static void cacheData(const NSData&, const NSURL&, const std::string& mimeType);
     static void cacheData(const NSData&, const NSURLRequest&, const std::string& mimeType);
+
+    // Services for screens. Main thread only.
+    static UIColor tintColor();
+    // An alert with the title, the message and one "OK" (cancel style) whose tap runs the completion; the
+    // controller presents it, animated.
+    static void showAlertForController(UIViewController&, const std::string& title, const std::string& message,
+        std::function<void()> completion = nullptr);
+    // The application's name, or the text, in the rounded bold face at 17 points, sized to fit.
+    static std::shared_ptr<UIView> titleView();
+    static std::shared_ptr<UIView> titleViewWithString(const std::string&);
+    // A plain "close.png" item that ends the extension's request (see CloseExtension).
+    static std::shared_ptr<UIBarButtonItem> closeButtonForController(const std::shared_ptr<UIViewController>&);
+    // A plain item with the title and no action: set as a screen's back item, the screen above shows that title on
+    // its Back button.
+    static std::shared_ptr<UIBarButtonItem> backButtonWithTitle(const std::string&);
+    // Dark or light blur, following its superview's width and height.
+    static std::shared_ptr<UIView> blurViewWithStyleDark(bool dark);
+
+    // Stack edits, never animated. Controllers not on the stack are passed over; when none is, nothing happens.
+    static void removeViewController(const std::shared_ptr<UIViewController>&, UINavigationController&);
+    static void removeViewControllers(const std::vector<std::shared_ptr<UIViewController>>&, UINavigationController&);
+    // Removes every controller that is one of the classes or derives from one.
+    template <typename... Classes> static void removeViewControllerClasses(UINavigationController& navigationController)
+    {
+        removeViewControllersWhere(navigationController,
+            [](const UIViewController& controller) { return (dynamic_cast<const Classes*>(&controller) || ...); });
+    }
+    static void removeViewControllersWhere(
+        UINavigationController&, const std::function<bool(const UIViewController&)>& isRemoved);
+
+    // The bar's thin progress bar along its bottom edge, made on first use: one per navigation bar.
+    static std::shared_ptr<ProgressView> progressBarForNavigationController(UINavigationController&);
+
+    // The top band of the controller's navigation controller's view: the top safe-area inset, the bar and its
+    // half-point hairline, at full width. Null without a navigation controller.
+    static std::shared_ptr<UIImage> snapshotForNavigationBar(UIViewController&);
+    // Lays the view out and pictures it from its top-left corner, the rectangle's size only, at screen scale.
+    static std::shared_ptr<UIImage> snapshotForView(UIView&);
+    static std::shared_ptr<UIImage> snapshotForView(UIView&, CGRect);
+
+    // The controller on top of the key window: through the visible controller of a navigation controller and the
+    // presented controller of any other. Null in the extension and without a key window.
+    static std::shared_ptr<UIViewController> topViewController();
+    static std::shared_ptr<UIViewController> topViewControllerWithRootViewController(std::shared_ptr<UIViewController>);
+
+    // Empties the shared URL cache and deletes the web and URL caches on disk. Any thread.
+    static void clearCache();
+    // Deletes every cookie of the shared storage and its file, after saving the settings. Any thread.
+    static void clearCookies();
+
+    // The support mail, addressed and signed with the device and version; the caller presents it. Without a mail
+    // program it shows "Can't send email" on the top controller instead and returns null.
+    static std::shared_ptr<MFMailComposeViewController> emailController();
+    // The composer is done, whatever the outcome: it goes, animated.
+    void mailComposeControllerDidFinish(
+        MFMailComposeViewController&, MFMailComposeResult, const std::optional<NSError>&) override;
 
 private:
     App() = default;

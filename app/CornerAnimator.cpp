@@ -1,7 +1,6 @@
 #include "app/CornerAnimator.h"
 
 #include "app/App.h"
-#include "app/AppNavigation.h"
 #include "app/CGSizeGeometry.h"
 #include "app/CornerAnimatorWithCornerViewController.h"
 #include "app/CornerAnimatorWithImageViewController.h"
@@ -59,13 +58,13 @@ void CornerAnimator::replaceController(const std::shared_ptr<UIViewController>& 
     animator->setDuration(duration);
     navigationController->setDelegate(animator);
     navigationController->pushViewController(newController, true);
-    AppNavigation::removeViewControllerFromNavigationController(oldController, *navigationController);
+    App::removeViewController(oldController, *navigationController);
 }
 
 std::shared_ptr<CornerAnimator> CornerAnimator::make(const std::shared_ptr<UIViewController>& controller)
 {
     auto animator = std::shared_ptr<CornerAnimator>(new CornerAnimator);
-    auto image = controller ? AppNavigation::snapshotForNavigationBar(*controller) : nullptr;
+    auto image = controller ? App::snapshotForNavigationBar(*controller) : nullptr;
     animator->m_navigationBarSnapshot = UIImageView::makeWithImage(image);
     if (image)
         animator->m_navigationBarSnapshot->setFrame(CGRectMake(0, 0, image->size().width, image->size().height));

@@ -1,6 +1,6 @@
 #include "app/TransitionAnimator.h"
 
-#include "app/AppNavigation.h"
+#include "app/App.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
@@ -23,7 +23,7 @@ void TransitionAnimator::replaceController(const std::shared_ptr<UIViewControlle
     } else {
         navigationController->pushViewController(newController, false);
     }
-    AppNavigation::removeViewControllerFromNavigationController(oldController, *navigationController);
+    App::removeViewController(oldController, *navigationController);
 }
 
 std::shared_ptr<TransitionAnimator> TransitionAnimator::make(const std::shared_ptr<UIViewController>& controller)
@@ -32,7 +32,7 @@ std::shared_ptr<TransitionAnimator> TransitionAnimator::make(const std::shared_p
     if (!controller)
         return animator;
     animator->m_navigationController = controller->navigationController();
-    auto image = AppNavigation::snapshotForNavigationBar(*controller);
+    auto image = App::snapshotForNavigationBar(*controller);
     animator->m_navigationBarSnapshot = UIImageView::makeWithImage(image);
     if (image)
         animator->m_navigationBarSnapshot->setFrame(CGRectMake(0, 0, image->size().width, image->size().height));

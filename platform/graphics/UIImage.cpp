@@ -1,5 +1,6 @@
 #include "platform/graphics/UIImage.h"
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/graphics/CGBitmapContext.h"
 #include "platform/graphics/ImageCodecs.h"
 
@@ -133,6 +134,26 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
     if (!data)
         return nullptr;
     return imageWithData(*data);
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
+{
+    std::string base = name;
+    std::string type = "png";
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        base = name.substr(0, dot);
+        type = name.substr(dot + 1);
+    }
+    auto bundle = NSBundle::mainBundle();
+    for (double scale : { 2.0, 1.0 }) {
+        auto path = bundle->pathForResource(scale == 2 ? base + "@2x" : base, type);
+        if (!path)
+            continue;
+        auto data = NSData::contentsOfFile(*path);
+        if (auto image = data ? imageWithData(*data, scale) : nullptr)
+            return image;
+    }
+    return nullptr;
 }
 
 CGSize UIImage::size() const

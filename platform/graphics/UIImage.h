@@ -38,6 +38,9 @@ public:
     // nullptr for anything else and for damaged or oversized pictures.
     static std::shared_ptr<UIImage> imageWithData(const NSData& data, double scale = 1);
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // A picture of the main bundle's resources: "name@2x.png" at scale 2, else "name.png" at scale 1 ("close" and
+    // "close.png" name the same picture). nullptr when neither exists or decodes.
+    static std::shared_ptr<UIImage> imageNamed(const std::string& name);
 
     const std::shared_ptr<const CGImage>& cgImage() const { return m_raster; }
     double scale() const { return m_scale; }

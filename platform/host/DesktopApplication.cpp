@@ -3,6 +3,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/host/DesktopClipboard.h"
+#include "platform/host/DesktopURLOpener.h"
 #include "platform/host/DesktopWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIPasteboard.h"
@@ -45,6 +46,7 @@ void startUp(GtkApplication* application, Running& running)
     running.window = DesktopWindow::make(running.options.device, application);
     if (auto clipboard = DesktopClipboard::make())
         UIPasteboard::generalPasteboard()->setSystemClipboard(clipboard);
+    DesktopURLOpener::install();
     running.window->setFirstFrameHandler([&running, application] {
         if (running.options.reports) {
             std::printf("first frame: %.1f ms\n", DesktopApplication::secondsSinceProcessStart() * 1000);
@@ -83,6 +85,7 @@ void shutDown(Running& running)
 {
     UIApplication::sharedApplication()->terminate();
     UIPasteboard::generalPasteboard()->setSystemClipboard(nullptr);
+    UIApplication::sharedApplication()->setURLOpener(nullptr);
     running.window.reset();
 }
 

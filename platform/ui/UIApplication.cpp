@@ -34,12 +34,15 @@ void UIApplication::openURL(
     const NSURL& url, const std::map<std::string, std::any>&, std::function<void(bool success)> completion)
 {
     ASSERT_MAIN_THREAD();
-    bool opened = m_urlOpener && m_urlOpener(url);
+    bool opened = canOpenURL(url) && m_urlOpener(url);
     if (completion)
         NSRunLoop::main().perform([completion = std::move(completion), opened] { completion(opened); });
 }
 
-bool UIApplication::canOpenURL(const NSURL&) const { return bool(m_urlOpener); }
+bool UIApplication::canOpenURL(const NSURL& url) const
+{
+    return m_urlOpener && (!m_urlOpenerCheck || m_urlOpenerCheck(url));
+}
 
 void UIApplication::endIgnoringInteractionEvents()
 {
@@ -135,5 +138,6 @@ void UIApplication::resetForTesting()
     m_keyWindow.reset();
     m_isNetworkActivityIndicatorVisible = false;
     m_urlOpener = nullptr;
+    m_urlOpenerCheck = nullptr;
     m_ignoringInteractionEvents = 0;
 }

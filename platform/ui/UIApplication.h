@@ -52,12 +52,19 @@ public:
     void setNetworkActivityIndicatorVisible(bool visible) { m_isNetworkActivityIndicatorVisible = visible; }
 
     // Hands the URL to the system through the opener the host installed; the completion (may be empty) hears
-    // whether it was opened, on the main run loop after the call returns. Without an opener nothing opens.
+    // whether it was opened, on the main run loop after the call returns. Without an opener, or for a URL its
+    // check refuses, nothing opens.
     void openURL(const NSURL&, const std::map<std::string, std::any>& options = {},
         std::function<void(bool success)> completion = nullptr);
+    // Whether the opener takes URLs of that kind: its check says so, or it has no check.
     bool canOpenURL(const NSURL&) const;
     using URLOpener = std::function<bool(const NSURL&)>;
-    void setURLOpener(URLOpener opener) { m_urlOpener = std::move(opener); }
+    using URLOpenerCheck = std::function<bool(const NSURL&)>;
+    void setURLOpener(URLOpener opener, URLOpenerCheck check = nullptr)
+    {
+        m_urlOpener = std::move(opener);
+        m_urlOpenerCheck = std::move(check);
+    }
 
     // Nested: touches are dropped until every begin has its end.
     void beginIgnoringInteractionEvents() { m_ignoringInteractionEvents++; }
@@ -95,5 +102,6 @@ private:
     std::weak_ptr<UIWindow> m_keyWindow;
     bool m_isNetworkActivityIndicatorVisible { false };
     URLOpener m_urlOpener;
+    URLOpenerCheck m_urlOpenerCheck;
     int m_ignoringInteractionEvents { 0 };
 };

@@ -57,22 +57,15 @@ public:
     std::shared_ptr<UIImageView> imageView;
 };
 
-class CornerAnimatorTest : public UIHarnessTest {
+class CornerAnimatorTest : public NavigationStackTest {
 protected:
     void SetUp() override
     {
-        UIHarnessTest::SetUp();
-        navigation = UINavigationController::make(root);
-        ui->window().setRootViewController(navigation);
+        NavigationStackTest::SetUp();
         navigation->pushViewController(editor, false);
         editor->presentedImageView();
         browser->cornerImageView();
         ui->drain();
-    }
-    void TearDown() override
-    {
-        ui->window().setRootViewController(nullptr);
-        UIHarnessTest::TearDown();
     }
 
     std::shared_ptr<UIView> morphView() const
@@ -84,10 +77,8 @@ protected:
         return last == editor->view() || last == browser->view() ? nullptr : last;
     }
 
-    std::shared_ptr<UIViewController> root { UIViewController::make() };
     std::shared_ptr<EditorScreen> editor { EditorScreen::make() };
     std::shared_ptr<BrowserScreen> browser { BrowserScreen::make() };
-    std::shared_ptr<UINavigationController> navigation;
 };
 
 TEST(CornerAnimatorRectTest, NegativeAndNaNPartsBecomeZero)

@@ -39,22 +39,19 @@ public:
     std::shared_ptr<UIImageView> imageView { UIImageView::make(CGRectMake(300, 600, 30, 30)) };
 };
 
-class PopEditViewControllerTest : public UIHarnessTest {
+class PopEditViewControllerTest : public NavigationStackTest {
 protected:
     void SetUp() override
     {
-        UIHarnessTest::SetUp();
+        NavigationStackTest::SetUp();
         PopEditViewController::install();
-        navigation = UINavigationController::make(root);
-        ui->window().setRootViewController(navigation);
         navigation->pushViewController(top, false);
         ui->drain();
     }
     void TearDown() override
     {
         UINavigationController::setShouldPopItemHandler(nullptr);
-        ui->window().setRootViewController(nullptr);
-        UIHarnessTest::TearDown();
+        NavigationStackTest::TearDown();
     }
 
     bool askBack()
@@ -63,9 +60,7 @@ protected:
         return PopEditViewController::navigationBarShouldPopItem(*navigation, *bar, *bar->items().back());
     }
 
-    std::shared_ptr<UIViewController> root { UIViewController::make() };
     std::shared_ptr<UIViewController> top { UIViewController::make() };
-    std::shared_ptr<UINavigationController> navigation;
 };
 
 TEST_F(PopEditViewControllerTest, BackPopsAnimatedAfterTheBarHasItsAnswer)

@@ -25,21 +25,8 @@ public:
     std::vector<double> startedWith;
 };
 
-class PushAnimatorTest : public UIHarnessTest {
+class PushAnimatorTest : public NavigationStackTest {
 protected:
-    void SetUp() override
-    {
-        UIHarnessTest::SetUp();
-        navigation = UINavigationController::make(root);
-        ui->window().setRootViewController(navigation);
-        ui->drain();
-    }
-    void TearDown() override
-    {
-        ui->window().setRootViewController(nullptr);
-        UIHarnessTest::TearDown();
-    }
-
     // The class operation's steps, keeping the animator to read its state.
     std::shared_ptr<PushAnimator> pushKeepingAnimator()
     {
@@ -52,9 +39,7 @@ protected:
 
     std::shared_ptr<UIView> wrapper() const { return ui->window().viewWithTag(123); }
 
-    std::shared_ptr<UIViewController> root { UIViewController::make() };
     std::shared_ptr<SearchingScreen> screen { SearchingScreen::make() };
-    std::shared_ptr<UINavigationController> navigation;
 };
 
 TEST_F(PushAnimatorTest, OnlyAnAnimatedPushOfAnAdoptingControllerUsesTheAnimator)

@@ -13,26 +13,17 @@
 
 namespace {
 
-class TransitionAnimatorTest : public UIHarnessTest {
+class TransitionAnimatorTest : public NavigationStackTest {
 protected:
     void SetUp() override
     {
-        UIHarnessTest::SetUp();
-        navigation = UINavigationController::make(root);
-        ui->window().setRootViewController(navigation);
+        NavigationStackTest::SetUp();
         navigation->pushViewController(searching, false);
         ui->drain();
     }
-    void TearDown() override
-    {
-        ui->window().setRootViewController(nullptr);
-        UIHarnessTest::TearDown();
-    }
 
-    std::shared_ptr<UIViewController> root { UIViewController::make() };
     std::shared_ptr<UIViewController> searching { UIViewController::make() };
     std::shared_ptr<UIViewController> editor { UIViewController::make() };
-    std::shared_ptr<UINavigationController> navigation;
 };
 
 TEST_F(TransitionAnimatorTest, ReplaceTakesTheOldControllerOutOfTheStackWithOrWithoutAnimation)

@@ -6,7 +6,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
-#include "search/ProgressView.h"
+#include "app/ProgressView.h"
 #include "tests/support/ui/UIHarness.h"
 
 #include <gtest/gtest.h>

@@ -490,3 +490,15 @@ TEST(UIImage, HeadersClaimingHugeRastersAreRefusedBeforeAllocating)
 }
 
 }
+
+TEST(UIImage, NamedPicturesComeFromTheBundleAtTheirScale)
+{
+    for (const char* name : { "close", "close.png" }) {
+        auto image = UIImage::imageNamed(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->scale(), 2);
+        EXPECT_EQ(image->size(), CGSizeMake(22, 22));
+    }
+    for (const char* name : { "missing", "close.jpg", "../resources/close", "" })
+        EXPECT_EQ(UIImage::imageNamed(name), nullptr) << name;
+}

@@ -92,6 +92,21 @@ TEST_F(UIApplicationTest, URLsGoOutThroughTheOpenerAndComeInThroughTheDelegate)
     EXPECT_EQ(results, (std::vector<bool> { false, true }));
     EXPECT_EQ(opened, std::vector<std::string> { "https://example.com/page" });
 
+    // An opener's check keeps the URLs it has no program for from reaching it.
+    application->setURLOpener(
+        [&](const NSURL& u) {
+            opened.push_back(u.absoluteString());
+            return true;
+        },
+        [](const NSURL& u) { return u.scheme() == "https"; });
+    auto mail = *NSURL::URLWithString("mailto:someone@example.com");
+    EXPECT_TRUE(application->canOpenURL(url));
+    EXPECT_FALSE(application->canOpenURL(mail));
+    application->openURL(mail, {}, [&](bool success) { results.push_back(success); });
+    loop.drain();
+    EXPECT_EQ(results.back(), false);
+    EXPECT_EQ(opened.size(), 1u);
+
     EXPECT_FALSE(application->openURLFromOutside(url));
     auto delegate = std::make_shared<LoggingDelegate>();
     application->setDelegate(delegate);

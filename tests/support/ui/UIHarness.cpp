@@ -260,3 +260,17 @@ void UIHarnessTest::TearDown()
     ui.reset();
     MainRunLoopTest::TearDown();
 }
+
+void NavigationStackTest::SetUp()
+{
+    UIHarnessTest::SetUp();
+    navigation = UINavigationController::make(root);
+    ui->window().setRootViewController(navigation);
+    ui->drain();
+}
+
+void NavigationStackTest::TearDown()
+{
+    ui->window().setRootViewController(nullptr);
+    UIHarnessTest::TearDown();
+}

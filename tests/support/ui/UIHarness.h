@@ -4,7 +4,9 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIEdgeInsets.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/MainRunLoopTest.h"
 
@@ -123,4 +125,15 @@ protected:
     virtual DeviceProfile device() const { return DeviceProfile::phone(); }
 
     std::unique_ptr<UIHarness> ui;
+};
+
+// A harness whose window shows a navigation controller with `root` at the bottom of its stack. Subclasses push more
+// after calling SetUp().
+class NavigationStackTest : public UIHarnessTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<UIViewController> root { UIViewController::make() };
+    std::shared_ptr<UINavigationController> navigation;
 };

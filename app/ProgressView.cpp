@@ -1,6 +1,6 @@
-#include "search/ProgressView.h"
+#include "app/ProgressView.h"
 
-#include "search/ProgressSession.h"
+#include "app/ProgressSession.h"
 
 std::shared_ptr<ProgressView> ProgressView::make(CGRect frame) { return finishMaking(new ProgressView(frame)); }
 

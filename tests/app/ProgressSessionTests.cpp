@@ -1,8 +1,8 @@
-#include "search/ProgressSession.h"
+#include "app/ProgressSession.h"
 
+#include "app/ProgressSessionFaker.h"
+#include "app/ProgressView.h"
 #include "platform/ui/CADisplayLink.h"
-#include "search/ProgressSessionFaker.h"
-#include "search/ProgressView.h"
 #include "tests/support/MainRunLoopTest.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "search/ProgressSessionFaker.h"
+#include "app/ProgressSessionFaker.h"
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/CADisplayLink.h"
-#include "search/ProgressSession.h"
+#include "app/ProgressSession.h"
 
 #include <algorithm>
 #include <cfloat>

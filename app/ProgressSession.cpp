@@ -1,7 +1,7 @@
-#include "search/ProgressSession.h"
+#include "app/ProgressSession.h"
 
-#include "search/ProgressSessionFaker.h"
-#include "search/ProgressView.h"
+#include "app/ProgressSessionFaker.h"
+#include "app/ProgressView.h"
 
 #include <algorithm>
 

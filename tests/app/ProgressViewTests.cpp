@@ -1,6 +1,6 @@
-#include "search/ProgressView.h"
+#include "app/ProgressView.h"
 
-#include "search/ProgressSession.h"
+#include "app/ProgressSession.h"
 #include "tests/support/MainRunLoopTest.h"
 
 #include <gtest/gtest.h>
