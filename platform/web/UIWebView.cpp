@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -330,8 +331,10 @@ private:
                     webkit_web_view_load_request(view.m_webKitView, webkit_navigation_action_get_request(action));
                     return;
                 }
-                if (isPage)
+                if (isPage) {
                     view.m_navigationsAllowedAsPage.insert(uri);
+                    view.m_isPageNavigationAllowed = true;
+                }
                 webkit_policy_decision_use(decision.get());
             });
     }
@@ -383,6 +386,7 @@ private:
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             view.m_mainFrameState = MainFrameState::Provisional;
+            view.m_isPageNavigationAllowed = false;
             view.m_hasReportedFailure = false;
             view.m_expectedMainURI.clear();
             if (uri != "about:blank")
@@ -408,6 +412,7 @@ private:
             if (view.m_isRetryingAfterTrust)
                 break;
             view.m_mainFrameState = MainFrameState::Idle;
+            view.m_isPageNavigationAllowed = false;
             view.m_historyTarget.reset();
             view.m_navigationsAllowedAsPage.clear();
             if (view.m_hasReportedFailure)
@@ -484,8 +489,13 @@ private:
     {
         auto& view = *static_cast<UIWebView*>(data);
         view.m_historyTarget.reset();
-        if (view.m_mainFrameState == MainFrameState::Idle)
-            return;
+        bool isAllowedPageWaiting = std::exchange(view.m_isPageNavigationAllowed, false);
+        if (view.m_mainFrameState == MainFrameState::Idle) {
+            if (!isAllowedPageWaiting)
+                return;
+            // Nothing was told of that page yet, so no earlier failure stands for it.
+            view.m_hasReportedFailure = false;
+        }
         view.m_mainFrameState = MainFrameState::Idle;
         std::string failingURL = view.m_request ? view.m_request->URL().absoluteString() : "";
         view.reportFailure(NSURLErrorMake(NSURLErrorNetworkConnectionLost, failingURL, "The page's web process ended"));

@@ -156,6 +156,9 @@ private:
     // WebKit shows an "about:" page of ours as about:blank; this is the URL it stands for.
     std::optional<NSURL> m_aboutPageURL;
     MainFrameState m_mainFrameState { MainFrameState::Idle };
+    // A page navigation was allowed and WebKit has not told of its start yet: the web process may already be
+    // fetching it, and a crash then still fails that load.
+    bool m_isPageNavigationAllowed { false };
     bool m_hasReportedFailure { false };
     // Navigations let through as the page's own whose response has not come: a frame's among them is asked again.
     std::set<std::string> m_navigationsAllowedAsPage;
