@@ -149,9 +149,11 @@ void UICollectionView::loadCountsIfNeeded()
 
 void UICollectionView::reloadData()
 {
+    ++m_updateGeneration;
     recycleAll();
     m_hasCounts = false;
     m_selected.clear();
+    m_lastSelected.reset();
     m_layout->invalidateLayout();
     setNeedsLayout();
 }
@@ -247,6 +249,16 @@ void UICollectionView::updateVisibleViews()
     if (m_isUpdatingVisibleViews)
         return;
     m_isUpdatingVisibleViews = true;
+    uint64_t generation = m_updateGeneration;
+    // A data source or delegate callback that reloads or updates leaves these paths stale: the next layout starts
+    // over.
+    auto changedMeanwhile = [&] {
+        if (generation == m_updateGeneration)
+            return false;
+        m_isUpdatingVisibleViews = false;
+        setNeedsLayout();
+        return true;
+    };
     auto wanted = m_layout->layoutAttributesForElementsInRect(bounds());
     std::map<NSIndexPath, const UICollectionViewLayoutAttributes*> cells;
     std::map<SupplementaryKey, const UICollectionViewLayoutAttributes*> supplementary;
@@ -288,6 +300,11 @@ void UICollectionView::updateVisibleViews()
         if (!source)
             continue;
         auto cell = source->collectionViewCellForItemAtIndexPath(*this, path);
+        if (changedMeanwhile()) {
+            if (cell)
+                recycle(cell);
+            return;
+        }
         if (!cell) {
             NSLog("UICollectionView: no cell for item %lld of section %lld", (long long)path.row,
                 (long long)path.section);
@@ -298,6 +315,10 @@ void UICollectionView::updateVisibleViews()
         cell->setHidden(attributes->hidden);
         if (delegate)
             delegate->collectionViewWillDisplayCellForItemAtIndexPath(*this, *cell, path);
+        if (changedMeanwhile()) {
+            recycle(cell);
+            return;
+        }
         insertSubviewAtIndex(cell, 0);
         m_visibleCells[path] = cell;
     }
@@ -310,6 +331,11 @@ void UICollectionView::updateVisibleViews()
         if (!source)
             continue;
         auto view = source->collectionViewViewForSupplementaryElementOfKind(*this, key.first, key.second);
+        if (changedMeanwhile()) {
+            if (view)
+                recycle(view);
+            return;
+        }
         if (!view)
             continue;
         view->setFrame(attributes->frame);
@@ -361,13 +387,20 @@ void UICollectionView::performBatchUpdates(const std::function<void()>& updates,
     if (updates)
         updates();
     --m_batchDepth;
-    if (m_batchDepth > 0)
+    if (m_batchDepth > 0) {
+        if (completion)
+            m_nestedCompletions.push_back(std::move(completion));
         return;
+    }
     std::vector<Update> pending;
     pending.swap(m_pendingUpdates);
-    bool applied = applyUpdates(pending, oldCounts);
+    std::vector<std::function<void(bool)>> completions;
+    completions.swap(m_nestedCompletions);
     if (completion)
-        NSRunLoop::main().perform([completion = std::move(completion), applied] { completion(applied); });
+        completions.push_back(std::move(completion));
+    bool applied = applyUpdates(pending, oldCounts);
+    for (auto& each : completions)
+        NSRunLoop::main().perform([each = std::move(each), applied] { each(applied); });
 }
 
 // Checks the described changes against the counts before and after, then carries the selection and the cells in
@@ -465,6 +498,7 @@ bool UICollectionView::applyUpdates(const std::vector<Update>& updates, const st
             selected.insert(*moved);
     }
     m_selected = std::move(selected);
+    m_lastSelected = m_lastSelected ? mapPath(*m_lastSelected) : std::nullopt;
     std::map<NSIndexPath, std::shared_ptr<UICollectionViewCell>> cells;
     for (auto& [path, cell] : m_visibleCells) {
         if (auto moved = mapPath(path))
@@ -476,6 +510,7 @@ bool UICollectionView::applyUpdates(const std::vector<Update>& updates, const st
     for (auto& [key, view] : m_visibleSupplementaryViews)
         recycle(view);
     m_visibleSupplementaryViews.clear();
+    ++m_updateGeneration;
     m_layout->invalidateLayout();
     layoutIfNeeded();
     return true;
@@ -494,7 +529,7 @@ void UICollectionView::setAllowsMultipleSelection(bool allows)
 {
     m_allowsMultipleSelection = allows;
     if (!allows && m_selected.size() > 1) {
-        auto keep = *m_selected.rbegin();
+        auto keep = m_lastSelected && m_selected.contains(*m_lastSelected) ? *m_lastSelected : *m_selected.rbegin();
         for (auto& path : indexPathsForSelectedItems()) {
             if (path != keep)
                 deselectItemAtIndexPath(path, false);
@@ -529,6 +564,7 @@ void UICollectionView::selectItemAtIndexPath(
         }
     }
     m_selected.insert(*path);
+    m_lastSelected = *path;
     if (auto cell = cellForItemAtIndexPath(*path))
         cell->setSelected(true);
     if (position != UICollectionViewScrollPosition::None)
@@ -569,6 +605,7 @@ void UICollectionView::selectFromTouch(NSIndexPath path)
         }
     }
     m_selected.insert(path);
+    m_lastSelected = path;
     if (auto cell = cellForItemAtIndexPath(path))
         cell->setSelected(true);
     if (!delegate)

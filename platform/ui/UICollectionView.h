@@ -150,6 +150,8 @@ private:
     std::map<NSIndexPath, std::shared_ptr<UICollectionViewCell>> m_visibleCells;
     std::map<SupplementaryKey, std::shared_ptr<UICollectionReusableView>> m_visibleSupplementaryViews;
     std::set<NSIndexPath> m_selected;
+    // The item selected last, what survives turning multiple selection off.
+    std::optional<NSIndexPath> m_lastSelected;
 
     std::vector<int64_t> m_counts;
     bool m_hasCounts { false };
@@ -158,6 +160,10 @@ private:
     int m_batchDepth { 0 };
     std::vector<Update> m_pendingUpdates;
     bool m_isUpdatingVisibleViews { false };
+    // Counts reloads and applied updates, so that a pass over the items sees when a callback changed them under it.
+    uint64_t m_updateGeneration { 0 };
+    // Completions of batches nested in the running one; they run with its result.
+    std::vector<std::function<void(bool)>> m_nestedCompletions;
     // The width changed: the layout says where the content rests after the next layout.
     bool m_offsetNeedsTarget { false };
 };

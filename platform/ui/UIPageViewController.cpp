@@ -132,7 +132,8 @@ void UIPageViewController::setViewControllers(const std::vector<std::shared_ptr<
     }
     auto& next = controllers.front();
     bool isFirst = !m_current;
-    if (!animated || !m_current || next == m_current) {
+    // Without a width there is nothing to slide across, and the slide would never end.
+    if (!animated || !m_current || next == m_current || pageArea().size.width <= 0) {
         becomeCurrent(next, false);
         askForNeighbours();
         if (auto source = m_dataSource.lock(); source && isFirst)
@@ -242,9 +243,12 @@ void UIPageViewController::placePages()
 void UIPageViewController::pagerDidSettle(bool afterUserDrag)
 {
     double width = pageArea().size.width;
-    if (width <= 0)
+    int64_t page = width > 0 ? std::llround(m_scrollView->contentOffset().x / width) : 1;
+    // A slide by code lands on its page even when cut short (or the pages lost their width); a drag decides itself.
+    if (m_incoming && !afterUserDrag)
+        page = m_incoming == m_before ? 0 : m_incoming == m_after ? 2 : page;
+    else if (width <= 0)
         return;
-    int64_t page = std::llround(m_scrollView->contentOffset().x / width);
     std::vector<std::shared_ptr<UIViewController>> previous = viewControllers();
     int64_t step = 0;
     if (page == 0 && m_before) {

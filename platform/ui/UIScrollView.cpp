@@ -189,7 +189,14 @@ void UIScrollView::setScrollEnabled(bool enabled)
     m_pan->setEnabled(enabled);
 }
 
-void UIScrollView::setDecelerationRate(double rate) { m_decelerationRate = std::clamp(rate, 0.5, 0.9999); }
+void UIScrollView::setDecelerationRate(double rate)
+{
+    if (!std::isfinite(rate)) {
+        NSLog("UIScrollView: deceleration rate that is not finite ignored");
+        return;
+    }
+    m_decelerationRate = std::clamp(rate, 0.5, 0.9999);
+}
 
 bool UIScrollView::delaysContentTouches() const { return m_pan->delaysTouchesBegan(); }
 void UIScrollView::setDelaysContentTouches(bool delays) { m_pan->setDelaysTouchesBegan(delays); }
@@ -522,6 +529,8 @@ void UIScrollView::startMotion(Motion motion, CGPoint targetOffset, double targe
 void UIScrollView::motionFrame()
 {
     m_frameTimer = {};
+    if (m_motion == Motion::None)
+        return;
     double progress = m_motionDuration > 0 ? std::min(1.0, (now() - m_motionStart) / m_motionDuration) : 1;
     if (progress >= 1) {
         finishMotion(true);
@@ -540,11 +549,15 @@ void UIScrollView::motionFrame()
         auto view = zoomingView();
         applyZoomScale(mix(m_motionFromScale, m_motionToScale), view);
     }
+    Motion motion = m_motion;
     moveContent({ mix(m_motionFromOffset.x, m_motionToOffset.x), mix(m_motionFromOffset.y, m_motionToOffset.y) });
-    if (m_motion == Motion::Zooming) {
+    if (motion == Motion::Zooming && m_motion == motion && !m_frameTimer) {
         if (auto delegate = m_delegate.lock())
             delegate->scrollViewDidZoom(*this);
     }
+    // Whoever heard of the frame may have stopped the motion or started another, with its own frames.
+    if (m_motion != motion || m_frameTimer)
+        return;
     std::weak_ptr<UIView> weakSelf = std::static_pointer_cast<UIView>(shared_from_this());
     m_frameTimer = NSRunLoop::main().scheduleAfter(frameInterval, [weakSelf] {
         if (auto self = std::static_pointer_cast<UIScrollView>(weakSelf.lock()))

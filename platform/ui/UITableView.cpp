@@ -10,6 +10,7 @@
 #include "platform/ui/UITouch.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -118,6 +119,7 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
 
 void UITableView::reloadData()
 {
+    ++m_reloadGeneration;
     recycleAll();
     for (auto& [section, view] : m_headerViews)
         view->removeFromSuperview();
@@ -147,6 +149,7 @@ void UITableView::reloadSections(const std::set<int64_t>& sections, UITableViewR
         reloadData();
         return;
     }
+    ++m_reloadGeneration;
     for (int64_t section : sections) {
         if (section < 0 || section >= sectionCount)
             continue;
@@ -176,6 +179,7 @@ void UITableView::reloadSections(const std::set<int64_t>& sections, UITableViewR
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
 {
     loadIfNeeded();
+    ++m_reloadGeneration;
     for (auto& path : paths) {
         if (!isValid(path)) {
             NSLog("UITableView: reload of row %lld of section %lld past the end ignored", (long long)path.row,
@@ -307,7 +311,7 @@ CGRect UITableView::rectForFooterInSection(int64_t section)
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point)
 {
     loadIfNeeded();
-    if (point.x < 0 || point.x >= bounds().size.width)
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || point.x < 0 || point.x >= bounds().size.width)
         return std::nullopt;
     for (size_t section = 0; section < m_geometry.size(); ++section) {
         auto& tops = m_geometry[section].rowTops;
@@ -425,6 +429,15 @@ void UITableView::updateVisibleViews()
     if (m_isUpdatingVisibleViews)
         return;
     m_isUpdatingVisibleViews = true;
+    uint64_t generation = m_reloadGeneration;
+    // A data source or delegate callback that reloads leaves these rows stale: the next layout starts over.
+    auto reloadedMeanwhile = [&] {
+        if (generation == m_reloadGeneration)
+            return false;
+        m_isUpdatingVisibleViews = false;
+        setNeedsLayout();
+        return true;
+    };
     CGRect visible = bounds();
     double top = visible.origin.y;
     double bottom = top + visible.size.height;
@@ -458,6 +471,11 @@ void UITableView::updateVisibleViews()
         if (!source)
             continue;
         auto cell = source->tableViewCellForRowAtIndexPath(*this, path);
+        if (reloadedMeanwhile()) {
+            if (cell)
+                recycle(cell);
+            return;
+        }
         if (!cell) {
             NSLog("UITableView: no cell for row %lld of section %lld", (long long)path.row, (long long)path.section);
             continue;
@@ -466,12 +484,16 @@ void UITableView::updateVisibleViews()
         cell->setSelected(m_selected.contains(path), false);
         if (delegate)
             delegate->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);
+        if (reloadedMeanwhile()) {
+            recycle(cell);
+            return;
+        }
         insertSubviewAtIndex(cell, 0);
         m_visibleCells[path] = cell;
     }
     for (size_t section = 0; section < m_geometry.size(); ++section) {
-        auto& geometry = m_geometry[section];
         for (bool isHeader : { true, false }) {
+            auto& geometry = m_geometry[section];
             auto& views = isHeader ? m_headerViews : m_footerViews;
             double y = isHeader ? geometry.headerY : geometry.footerY;
             double height = isHeader ? geometry.headerHeight : geometry.footerHeight;
@@ -480,6 +502,8 @@ void UITableView::updateVisibleViews()
             auto view = views.find(int64_t(section));
             if (view == views.end()) {
                 auto made = makeSectionView(int64_t(section), isHeader);
+                if (reloadedMeanwhile())
+                    return;
                 if (!made)
                     continue;
                 made->setFrame({ { 0, y }, { width, height } });
@@ -487,6 +511,8 @@ void UITableView::updateVisibleViews()
                     delegate->tableViewWillDisplayHeaderViewForSection(*this, *made, int64_t(section));
                 else if (delegate)
                     delegate->tableViewWillDisplayFooterViewForSection(*this, *made, int64_t(section));
+                if (reloadedMeanwhile())
+                    return;
                 addSubview(made);
                 view = views.emplace(int64_t(section), made).first;
             }

@@ -174,4 +174,6 @@ private:
     bool m_allowsSelection { true };
     bool m_allowsMultipleSelection { false };
     bool m_isUpdatingVisibleViews { false };
+    // Counts every reload, so that a pass over the rows sees when a callback reloaded under it.
+    uint64_t m_reloadGeneration { 0 };
 };

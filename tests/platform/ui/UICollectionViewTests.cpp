@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -20,6 +22,9 @@ public:
     std::vector<NSIndexPath> selected;
     std::vector<NSIndexPath> deselected;
     int cellsAsked { 0 };
+    std::vector<NSIndexPath> askedPastTheEnd;
+    // Runs before a cell is made, as a data source that changes its items while asked would.
+    std::function<void(UICollectionView&, NSIndexPath)> beforeCell;
 
     int64_t numberOfSectionsInCollectionView(UICollectionView&) override { return int64_t(sections.size()); }
     int64_t collectionViewNumberOfItemsInSection(UICollectionView&, int64_t section) override
@@ -30,6 +35,12 @@ public:
         UICollectionView& view, NSIndexPath path) override
     {
         ++cellsAsked;
+        if (beforeCell)
+            beforeCell(view, path);
+        if (size_t(path.section) >= sections.size() || size_t(path.row) >= sections[size_t(path.section)].size()) {
+            askedPastTheEnd.push_back(path);
+            return nullptr;
+        }
         auto cell = view.dequeueReusableCellWithReuseIdentifier("Cell", path);
         cell->setTag(sections[size_t(path.section)][size_t(path.row)]);
         return cell;
@@ -194,6 +205,44 @@ TEST_F(UICollectionViewTest, SectionUpdatesAndReloads)
     EXPECT_TRUE(logged.empty());
 }
 
+TEST_F(UICollectionViewTest, UpdatesFromACellCallbackStartTheItemsOver)
+{
+    show({ range(6) });
+    numbers->beforeCell = [this](UICollectionView& asked, NSIndexPath) {
+        numbers->beforeCell = nullptr;
+        numbers->sections[0].pop_back();
+        asked.deleteItemsAtIndexPaths({ NSIndexPath::forItem(5, 0) });
+    };
+    view->reloadData();
+    view->layoutIfNeeded();
+
+    EXPECT_TRUE(numbers->askedPastTheEnd.empty());
+    EXPECT_EQ(visibleTags(), (std::vector<int64_t> { 0, 1, 2, 3, 4 }));
+    size_t inView = 0;
+    for (auto& subview : view->subviews())
+        inView += dynamic_cast<UICollectionViewCell*>(subview.get()) != nullptr;
+    EXPECT_EQ(inView, 5u);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(UICollectionViewTest, NestedBatchesCompleteWithTheOuterOne)
+{
+    show({ { 1, 2 } });
+    std::optional<bool> inner, outer;
+    view->performBatchUpdates(
+        [&] {
+            numbers->sections[0].push_back(3);
+            view->performBatchUpdates([&] { view->insertItemsAtIndexPaths({ NSIndexPath::forItem(2, 0) }); },
+                [&](bool finished) { inner = finished; });
+        },
+        [&](bool finished) { outer = finished; });
+    ui->drain();
+
+    EXPECT_EQ(inner, true);
+    EXPECT_EQ(outer, true);
+    EXPECT_EQ(visibleTags(), (std::vector<int64_t> { 1, 2, 3 }));
+}
+
 struct BadBatch {
     const char* name;
     std::vector<int64_t> after;
@@ -246,6 +295,21 @@ TEST_F(UICollectionViewTest, TapsSelectOneItemOrToggleSeveral)
     EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<NSIndexPath> { NSIndexPath::forItem(8, 0) }));
     EXPECT_TRUE(view->cellForItemAtIndexPath(NSIndexPath::forItem(8, 0))->isSelected());
     EXPECT_FALSE(view->cellForItemAtIndexPath(NSIndexPath::forItem(4, 0))->isSelected());
+}
+
+TEST_F(UICollectionViewTest, TurningMultipleSelectionOffKeepsTheMostRecentOne)
+{
+    show({ range(9) });
+    view->setAllowsMultipleSelection(true);
+    ui->tap({ 250, 250 });
+    ui->tap({ 50, 50 });
+    view->selectItemAtIndexPath(NSIndexPath::forItem(4, 0), false, UICollectionViewScrollPosition::None);
+    ui->tap({ 250, 50 });
+
+    view->setAllowsMultipleSelection(false);
+    EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<NSIndexPath> { NSIndexPath::forItem(2, 0) }));
+    EXPECT_TRUE(view->cellForItemAtIndexPath(NSIndexPath::forItem(2, 0))->isSelected());
+    EXPECT_FALSE(view->cellForItemAtIndexPath(NSIndexPath::forItem(8, 0))->isSelected());
 }
 
 TEST_F(UICollectionViewTest, ScrollToItemAndItemAtPoint)

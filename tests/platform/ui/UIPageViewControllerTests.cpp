@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -111,6 +112,61 @@ TEST_F(UIPageViewControllerTest, AnimatedSetSlidesInAndThenCompletes)
 
     controller->setViewControllers({}, UIPageViewControllerNavigationDirection::Reverse, false);
     EXPECT_EQ(controller->viewControllers().at(0), target);
+}
+
+TEST_F(UIPageViewControllerTest, AnimatedSetCutShortBySecondLandsOnItsPageFirst)
+{
+    auto first = pages->page(1);
+    auto second = pages->page(2);
+    std::optional<bool> firstDone;
+    controller->setViewControllers({ first }, UIPageViewControllerNavigationDirection::Forward, true,
+        [&](bool finished) { firstDone = finished; });
+    ui->advance(0.05);
+    controller->setViewControllers({ second }, UIPageViewControllerNavigationDirection::Forward, true);
+
+    EXPECT_EQ(firstDone, true);
+    EXPECT_EQ(controller->viewControllers().at(0), first);
+    ui->advance(1);
+    EXPECT_EQ(controller->viewControllers().at(0), second);
+    EXPECT_EQ(controller->childViewControllers().size(), 1u);
+}
+
+TEST_F(UIPageViewControllerTest, AnimatedSetWithoutWidthCompletesAtOnce)
+{
+    controller->view()->setFrame(CGRectZero);
+    ui->drain();
+    std::optional<bool> done;
+    auto target = pages->page(2);
+    controller->setViewControllers(
+        { target }, UIPageViewControllerNavigationDirection::Forward, true, [&](bool finished) { done = finished; });
+    ui->advance(1);
+    EXPECT_EQ(done, true);
+    EXPECT_EQ(controller->viewControllers().at(0), target);
+
+    controller->view()->setFrame(ui->rootView()->bounds());
+    ui->drain();
+    EXPECT_EQ(controller->scrollView()->contentOffset().x, 375);
+}
+
+TEST_F(UIPageViewControllerTest, WithoutPagesItShowsNothingAndDragsGoNowhere)
+{
+    auto empty = UIPageViewController::make();
+    empty->setDataSource(pages);
+    empty->view()->setFrame(ui->rootView()->bounds());
+    ui->rootView()->addSubview(empty->view());
+    bool completed = false;
+    empty->setViewControllers({}, UIPageViewControllerNavigationDirection::Forward, false);
+    empty->setViewControllers(
+        { nullptr }, UIPageViewControllerNavigationDirection::Forward, true, [&](bool) { completed = true; });
+    ui->drain();
+    ui->swipe({ 300, 300 }, { 50, 300 });
+    ui->advance(1);
+
+    EXPECT_TRUE(empty->viewControllers().empty());
+    EXPECT_TRUE(empty->childViewControllers().empty());
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(empty->scrollView()->contentOffset().x, 375);
+    EXPECT_TRUE(empty->pageControl()->isHidden());
 }
 
 }

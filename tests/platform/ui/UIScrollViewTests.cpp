@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +187,48 @@ TEST_F(UIScrollViewTest, AnimatedOffsetEndsWithScrollingAnimation)
     ui->advance(0.5);
     EXPECT_EQ(pager->contentOffset(), CGPointMake(600, 0));
     EXPECT_EQ(delegate->calls, (Calls { "scroll", "didEndScrollingAnimation" }));
+}
+
+TEST_F(UIScrollViewTest, MotionStoppedOrRestartedFromDidScrollRunsNoStaleFrames)
+{
+    // Stopped by whoever follows the offset: it stays where it stopped and no end is reported.
+    uint64_t stopper = pager->addContentOffsetObserver([&](CGPoint) { pager->stopScrolling(); });
+    pager->setContentOffset({ 600, 0 }, true);
+    ui->advance(0.1);
+    CGPoint stopped = pager->contentOffset();
+    EXPECT_GT(stopped.x, 0);
+    pager->removeContentOffsetObserver(stopper);
+    ui->advance(1);
+    EXPECT_EQ(pager->contentOffset(), stopped);
+    EXPECT_EQ(delegate->calls, (Calls { "scroll" }));
+
+    // Replaced by another animation: only the new one lands and ends, once.
+    delegate->calls.clear();
+    bool redirected = false;
+    uint64_t redirector = pager->addContentOffsetObserver([&](CGPoint) {
+        if (!std::exchange(redirected, true))
+            pager->setContentOffset({ 300, 0 }, true);
+    });
+    pager->setContentOffset({ 0, 0 }, true);
+    ui->advance(1);
+    pager->removeContentOffsetObserver(redirector);
+    EXPECT_EQ(pager->contentOffset(), CGPointMake(300, 0));
+    EXPECT_EQ(delegate->calls, (Calls { "scroll", "didEndScrollingAnimation" }));
+}
+
+TEST_F(UIScrollViewTest, NonFiniteDecelerationRateIsIgnored)
+{
+    auto list = UIScrollView::make({ 0, 0, 300, 400 });
+    list->setContentSize({ 300, 4000 });
+    ui->rootView()->addSubview(list);
+    list->setDecelerationRate(std::nan(""));
+    EXPECT_EQ(list->decelerationRate(), UIScrollView::decelerationRateNormal);
+
+    ui->drag({ 150, 350 }, { 150, 150 }, 10, 0.1);
+    ui->advance(4);
+    EXPECT_TRUE(std::isfinite(list->contentOffset().y));
+    EXPECT_GT(list->contentOffset().y, 200);
+    EXPECT_FALSE(list->isDecelerating());
 }
 
 TEST_F(UIScrollViewTest, OffsetObserversHearEveryChangeUntilRemoved)

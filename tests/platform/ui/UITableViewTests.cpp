@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,6 +26,9 @@ public:
     std::vector<NSIndexPath> selected;
     std::optional<NSIndexPath> redirect;
     std::vector<std::string> displayedHeaders;
+    std::vector<NSIndexPath> askedPastTheEnd;
+    // Runs before a cell is made, as a data source that changes its rows while asked would.
+    std::function<void(UITableView&, NSIndexPath)> beforeCell;
 
     int64_t numberOfSectionsInTableView(UITableView&) override { return int64_t(sections.size()); }
     int64_t tableViewNumberOfRowsInSection(UITableView&, int64_t section) override
@@ -32,6 +37,12 @@ public:
     }
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table, NSIndexPath path) override
     {
+        if (beforeCell)
+            beforeCell(table, path);
+        if (size_t(path.section) >= sections.size() || size_t(path.row) >= sections[size_t(path.section)].size()) {
+            askedPastTheEnd.push_back(path);
+            return nullptr;
+        }
         auto cell = table.dequeueReusableCellWithIdentifier("Row");
         if (!cell)
             cell = UITableViewCell::make(UITableViewCellStyle::Value1, "Row");
@@ -219,6 +230,33 @@ TEST_F(UITableViewTest, DefaultCellsPlaceImageTextDetailAndAccessory)
     EXPECT_GT(detail.origin.x, text.origin.x);
     EXPECT_LE(detail.origin.x + detail.size.width, 320 - 15 - 20);
     EXPECT_EQ(UITableViewCell::make(UITableViewCellStyle::Default)->detailTextLabel(), nullptr);
+}
+
+TEST_F(UITableViewTest, ReloadFromACellCallbackStartsTheRowsOver)
+{
+    show(UITableViewStyle::Plain, { names(3) });
+    rows->beforeCell = [this](UITableView& asked, NSIndexPath) {
+        rows->beforeCell = nullptr;
+        rows->sections = { { "only" } };
+        asked.reloadData();
+    };
+    table->reloadData();
+    table->layoutIfNeeded();
+
+    EXPECT_TRUE(rows->askedPastTheEnd.empty());
+    EXPECT_EQ(visibleTexts(), (std::vector<std::string> { "only" }));
+    size_t inTable = 0;
+    for (auto& subview : table->subviews())
+        inTable += dynamic_cast<UITableViewCell*>(subview.get()) != nullptr;
+    EXPECT_EQ(inTable, 1u);
+}
+
+TEST_F(UITableViewTest, PointsThatAreNotFiniteHitNoRow)
+{
+    show(UITableViewStyle::Plain, { names(3) });
+    double nan = std::nan("");
+    for (CGPoint point : { CGPoint { 10, nan }, CGPoint { nan, 10 }, CGPoint { 10, INFINITY } })
+        EXPECT_EQ(table->indexPathForRowAtPoint(point), std::nullopt);
 }
 
 }
