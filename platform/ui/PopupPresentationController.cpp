@@ -130,6 +130,9 @@ void PopupPresentationController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
     m_isLeaving = false;
+    m_leavingCompletions.clear();
+    // A fade-out of an earlier showing left the whole view transparent.
+    view()->setAlpha(1);
     m_container->setAlpha(1);
     m_container->setTransform(CGAffineTransformIdentity);
     CGRect frame = contentFrame();
@@ -205,7 +208,7 @@ void PopupPresentationController::dragged(UIPanGestureRecognizer& pan)
             auto keepAlive = sharedAs<PopupPresentationController>();
             UIViewAnimation::animateWithDuration(
                 0.25, [container, end] { container->setCenter(end); },
-                [keepAlive](bool) { keepAlive->dismissViewControllerAnimated(false); });
+                [keepAlive](bool) { keepAlive->dismissAfterLeaving(); });
             return;
         }
         break;
@@ -220,12 +223,23 @@ void PopupPresentationController::dragged(UIPanGestureRecognizer& pan)
 
 void PopupPresentationController::fadeOutAndDismiss(Completion completion)
 {
+    if (completion)
+        m_leavingCompletions.push_back(std::move(completion));
     if (m_isLeaving)
         return;
     m_isLeaving = true;
     auto keepAlive = sharedAs<PopupPresentationController>();
     auto root = view();
     UIViewAnimation::animateWithDuration(
-        fadeDuration, [root] { root->setAlpha(0); },
-        [keepAlive, completion](bool) { keepAlive->dismissViewControllerAnimated(false, completion); });
+        fadeDuration, [root] { root->setAlpha(0); }, [keepAlive](bool) { keepAlive->dismissAfterLeaving(); });
+}
+
+void PopupPresentationController::dismissAfterLeaving()
+{
+    auto completions = std::move(m_leavingCompletions);
+    m_leavingCompletions.clear();
+    dismissViewControllerAnimated(false, [completions] {
+        for (auto& completion : completions)
+            completion();
+    });
 }

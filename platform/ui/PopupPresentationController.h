@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class UIPanGestureRecognizer;
 class UITapGestureRecognizer;
@@ -71,6 +72,7 @@ public:
     void setDimmingTapHandler(DimmingTapHandler handler) { m_dimmingTapHandler = std::move(handler); }
 
     // The card fades out (0.2 s), then the presenter dismisses the popup without animation, then the completion runs.
+    // Called while the popup is leaving already (faded or dragged away), the completion runs when that exit ends.
     void fadeOutAndDismiss(Completion = nullptr);
 
     // Loaded with the view.
@@ -93,6 +95,7 @@ protected:
 
 private:
     void dragged(UIPanGestureRecognizer&);
+    void dismissAfterLeaving();
     bool allows(PopupDragDirections) const;
 
     std::shared_ptr<UIViewController> m_content;
@@ -108,4 +111,5 @@ private:
     std::shared_ptr<UIView> m_container;
     bool m_isDragging { false };
     bool m_isLeaving { false };
+    std::vector<Completion> m_leavingCompletions;
 };

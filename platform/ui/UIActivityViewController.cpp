@@ -191,12 +191,10 @@ void UIActivityViewController::choose(std::shared_ptr<UIActivity> activity)
     m_hasChosen = true;
     auto type = activity->activityType();
     activity->prepareWithActivityItems(itemsForActivityType(type));
-    std::weak_ptr<UIActivityViewController> weakThis = sharedAs<UIActivityViewController>();
-    activity->m_finishHandler = [weakThis, type](bool completed) {
-        if (auto sheet = weakThis.lock())
-            sheet->finish(type, completed);
-    };
     auto keepAlive = sharedAs<UIActivityViewController>();
+    // Strong: an activity may finish long after the sheet has gone and its presenter let go of it, and the
+    // completion must still hear it. The handler is dropped at the finish, which ends the hold.
+    activity->m_finishHandler = [keepAlive, type](bool completed) { keepAlive->finish(type, completed); };
     auto perform = [keepAlive, activity] { activity->performActivity(); };
     if (!presentingViewController()) {
         perform();

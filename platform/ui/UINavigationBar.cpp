@@ -191,10 +191,12 @@ UINavigationBar::Content UINavigationBar::makeContent(
     return content;
 }
 
-void UINavigationBar::removeContent(Content& content)
+void UINavigationBar::removeContent(Content& content, const Content& keeping)
 {
+    // Two items may show the same bar button item, whose view then belongs to both contents.
+    auto kept = keeping.allViews();
     for (auto& view : content.allViews()) {
-        if (view->superview().get() == this)
+        if (view->superview().get() == this && std::find(kept.begin(), kept.end(), view) == kept.end())
             view->removeFromSuperview();
     }
     content = Content();
@@ -286,9 +288,9 @@ void UINavigationBar::endItemTransition(bool keepsNewItems)
     if (transition.clock)
         transition.clock->invalidate();
     if (keepsNewItems) {
-        removeContent(transition.oldContent);
+        removeContent(transition.oldContent, m_current);
     } else {
-        removeContent(m_current);
+        removeContent(m_current, transition.oldContent);
         m_items = std::move(transition.oldItems);
         m_current = std::move(transition.oldContent);
         watchItems();

@@ -99,7 +99,8 @@ private:
     };
 
     Content makeContent(const std::shared_ptr<UINavigationItem>&, const std::shared_ptr<UINavigationItem>& below);
-    void removeContent(Content&);
+    // Leaves the views that `keeping` shows too.
+    void removeContent(Content&, const Content& keeping = {});
     void layoutContent(const Content&, double offset, double alpha);
     void rebuildContent();
     void watchItems();

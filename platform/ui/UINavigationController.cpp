@@ -12,6 +12,7 @@
 #include "platform/ui/UIViewControllerTransitionContext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -120,13 +121,28 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
     return topViewController();
 }
 
+bool UINavigationController::isSelfOrAncestor(const UIViewController& controller) const
+{
+    for (auto ancestor = std::const_pointer_cast<UIViewController>(sharedAs<UIViewController>()); ancestor;
+         ancestor = ancestor->parentViewController()) {
+        if (ancestor.get() == &controller)
+            return true;
+    }
+    return false;
+}
+
 void UINavigationController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated)
 {
     std::vector<std::shared_ptr<UIViewController>> stack;
     for (auto& controller : controllers) {
-        if (controller && controller.get() != this && !contains(stack, controller.get()))
-            stack.push_back(controller);
+        if (!controller || contains(stack, controller.get()))
+            continue;
+        if (isSelfOrAncestor(*controller)) {
+            NSLog("UINavigationController: a controller that contains the stack was left out of it");
+            continue;
+        }
+        stack.push_back(controller);
     }
     if (stack.empty()) {
         NSLog("UINavigationController: an empty stack was refused");
@@ -137,8 +153,13 @@ void UINavigationController::setViewControllers(
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
 {
-    if (!controller || controller.get() == this)
+    if (!controller)
         return;
+    // It would contain itself, and every walk up its parents would go round for ever.
+    if (isSelfOrAncestor(*controller)) {
+        NSLog("UINavigationController: a push of a controller that contains the stack was refused");
+        return;
+    }
     if (contains(m_stack, controller.get())) {
         NSLog("UINavigationController: a push of a controller already on the stack was refused");
         return;
@@ -196,7 +217,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
         finishContainment();
         return;
     }
-    if (m_transition) {
+    if (m_transition || m_isStartingTransition) {
         m_stackEditedDuringTransition = true;
         return;
     }
@@ -215,19 +236,26 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
 
 void UINavigationController::commitStack(std::vector<std::shared_ptr<UIViewController>> stack)
 {
+    // The move callbacks may change the stack again: they see the new one, and the loops run over copies.
+    auto previous = std::exchange(m_stack, stack);
     for (auto& controller : stack) {
         if (controller->parentViewController().get() != this) {
-            addChildViewController(controller);
             m_pendingDidMove.push_back(controller);
+            addChildViewController(controller);
+        } else if (auto leaving = std::find(m_pendingRemoval.begin(), m_pendingRemoval.end(), controller);
+                   leaving != m_pendingRemoval.end()) {
+            // Back before its removal ended: it heard it would leave, so it hears that it stays.
+            m_pendingRemoval.erase(leaving);
+            m_pendingDidMove.push_back(controller);
+            controller->willMoveToParentViewController(this);
         }
     }
-    for (auto& controller : m_stack) {
+    for (auto& controller : previous) {
         if (!contains(stack, controller.get())) {
-            controller->willMoveToParentViewController(nullptr);
             m_pendingRemoval.push_back(controller);
+            controller->willMoveToParentViewController(nullptr);
         }
     }
-    m_stack = std::move(stack);
 }
 
 void UINavigationController::finishContainment()
@@ -269,6 +297,9 @@ std::vector<std::shared_ptr<UINavigationItem>> UINavigationController::stackItem
 
 void UINavigationController::showTop(std::shared_ptr<UIViewController> shown)
 {
+    // A transition started meanwhile (from a callback) shows the top itself when it ends.
+    if (m_transition)
+        return;
     auto keep = sharedAs<UINavigationController>();
     auto top = topViewController();
     if (top && top != shown) {
@@ -308,6 +339,9 @@ void UINavigationController::runTransition(UINavigationControllerOperation opera
     const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to,
     const std::vector<std::shared_ptr<UIViewController>>& stackBefore)
 {
+    // Until the context stands, a stack change from the callbacks below would start a second transition.
+    m_isStartingTransition = true;
+    m_stackEditedDuringTransition = false;
     to->loadViewIfNeeded();
     auto delegate = m_delegate.lock();
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
@@ -348,7 +382,7 @@ void UINavigationController::runTransition(UINavigationControllerOperation opera
     auto context = UIViewControllerTransitionContext::make(
         m_containerView, from, to, true, animator, interactionController, std::move(handlers));
     m_transition = context;
-    m_stackEditedDuringTransition = false;
+    m_isStartingTransition = false;
     m_navigationBar->beginItemTransition(
         stackItems(), operation == UINavigationControllerOperation::Push, interactionController == nullptr);
     if (!interactionController)
@@ -401,9 +435,10 @@ void UINavigationController::transitionDidEnd(
     arrivedView->setFrame(m_containerView->bounds());
     m_shown = arrived;
     if (didComplete) {
+        // Before the callbacks, which may start the next transition and its items.
+        m_navigationBar->finishItemTransition();
         from->endAppearanceTransition();
         to->endAppearanceTransition();
-        m_navigationBar->finishItemTransition();
     } else {
         to->beginAppearanceTransition(false, true);
         to->endAppearanceTransition();

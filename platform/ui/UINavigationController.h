@@ -79,6 +79,8 @@ protected:
     UINavigationController() = default;
 
 private:
+    // This controller, or one that contains it.
+    bool isSelfOrAncestor(const UIViewController&) const;
     void changeStack(std::vector<std::shared_ptr<UIViewController>>, bool animated);
     // Containment for a new stack: willMove now, the rest in finishContainment().
     void commitStack(std::vector<std::shared_ptr<UIViewController>>);
@@ -105,6 +107,7 @@ private:
     std::shared_ptr<UINavigationBar> m_navigationBar;
     std::shared_ptr<UIToolbar> m_toolbar;
     std::shared_ptr<UIViewControllerTransitionContext> m_transition;
+    bool m_isStartingTransition { false };
     bool m_stackEditedDuringTransition { false };
     NSRunLoop::TimerToken m_watchdog;
     bool m_isNavigationBarHidden { false };

@@ -25,7 +25,22 @@ std::shared_ptr<UIViewController> UIViewController::make()
     return std::shared_ptr<UIViewController>(new UIViewController);
 }
 
-UIViewController::~UIViewController() = default;
+UIViewController::~UIViewController()
+{
+    // Nothing can dismiss what a controller that goes was presenting: it leaves the window now.
+    if (m_dimmingView)
+        m_dimmingView->removeFromSuperview();
+    auto presented = std::move(m_presented);
+    if (!presented)
+        return;
+    bool wasAppearing = presented->isAppearing();
+    if (wasAppearing)
+        presented->beginAppearanceTransition(false, false);
+    if (auto view = presented->viewIfLoaded())
+        view->removeFromSuperview();
+    if (wasAppearing)
+        presented->endAppearanceTransition();
+}
 
 std::shared_ptr<UIView> UIViewController::view()
 {

@@ -40,7 +40,8 @@ enum class UIStatusBarStyle {
 // bottom when animated (0.3 s). The presenting controller is the outermost parent of the receiver. A presentation
 // asked for while that controller's presented controller is being dismissed waits for the dismissal to end; one
 // asked for while a controller is presented or being presented is refused with a log line, and its completion
-// does not run. Main thread only.
+// does not run. A controller released while it presents takes the presented controller off the window, which hears
+// it disappear. Main thread only.
 class UIViewController : public UIResponder {
 public:
     using Completion = std::function<void()>;

@@ -112,4 +112,43 @@ TEST_F(PopupPresentationControllerTest, DragsDismissOnlyFarEnoughAndInAnAllowedD
     }
 }
 
+TEST_F(PopupPresentationControllerTest, APopupFadedOutShowsAgainWhenPresentedAgain)
+{
+    show();
+    popup->fadeOutAndDismiss([this] { ++dismissals; });
+    ui->advance(PopupPresentationController::fadeDuration + 0.1);
+    ASSERT_EQ(presenter->presentedViewController(), nullptr);
+    show();
+    EXPECT_EQ(presenter->presentedViewController(), popup);
+    EXPECT_DOUBLE_EQ(popup->view()->alpha(), 1);
+    EXPECT_DOUBLE_EQ(popup->contentContainer()->alpha(), 1);
+    ui->tap(CGPointMake(187, 100));
+    ui->advance(PopupPresentationController::fadeDuration + 0.1);
+    EXPECT_EQ(dismissals, 2);
+}
+
+TEST_F(PopupPresentationControllerTest, AFadeOutAskedWhileLeavingRunsItsCompletionWhenTheExitEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        // The first exit's completion counts 1, the later call's 10.
+        int expected;
+    };
+    const Case cases[] = {
+        { "fading out", [&] { popup->fadeOutAndDismiss([this] { ++dismissals; }); }, 11 },
+        { "dragged away", [&] { ui->drag(CGPointMake(187, 333), CGPointMake(187, 493), 10, 0.6); }, 10 },
+    };
+    for (auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        dismissals = 0;
+        show();
+        entry.leave();
+        popup->fadeOutAndDismiss([this] { dismissals += 10; });
+        ui->advance(1);
+        EXPECT_EQ(presenter->presentedViewController(), nullptr);
+        EXPECT_EQ(dismissals, entry.expected);
+    }
+}
+
 }

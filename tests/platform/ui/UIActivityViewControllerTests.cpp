@@ -132,6 +132,25 @@ TEST_F(UIActivityViewControllerTest, TheCompletionHearsEveryOutcomeOnce)
     EXPECT_EQ(UIPasteboard::generalPasteboard()->string(), "marker");
 }
 
+// Presenters let go of a sheet once it is dismissed, and a caller need not keep one: an activity that finishes later
+// (opening a URL does) is still heard, once, and nothing keeps the sheet after that.
+TEST_F(UIActivityViewControllerTest, ASheetNobodyKeepsStillHearsAnActivityThatFinishesLater)
+{
+    std::weak_ptr<UIActivityViewController> weakSheet;
+    {
+        auto sheet = present();
+        weakSheet = sheet;
+        ui->tap(*sheet->panelView()->buttons()[0]);
+    }
+    ui->advance(0.5);
+    ASSERT_EQ(activity->performed, 1);
+    EXPECT_TRUE(outcomes.empty());
+    activity->activityDidFinish(true);
+    activity->activityDidFinish(false);
+    EXPECT_EQ(outcomes, std::vector<std::string> { "test.open yes" });
+    EXPECT_TRUE(weakSheet.expired());
+}
+
 class UIActivityViewControllerOnTabletTest : public UIActivityViewControllerTest {
 protected:
     DeviceProfile device() const override { return DeviceProfile::tablet(); }

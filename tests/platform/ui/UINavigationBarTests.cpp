@@ -132,6 +132,35 @@ TEST_F(UINavigationBarTest, ItemTransitionFollowsTheReportedPercentOnceReported)
     EXPECT_EQ(newTitle->superview(), nullptr);
 }
 
+TEST_F(UINavigationBarTest, ABarButtonItemTwoItemsShareStaysAfterTheirTransition)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::vector<std::shared_ptr<UINavigationItem>>&)> change;
+    };
+    const Case cases[] = {
+        { "push", [&](auto& items) { bar->setItems(items, true); } },
+        { "pop", [&](auto& items) { bar->setItems({ items[0] }, true); } },
+        { "cancelled push",
+            [&](auto& items) {
+                bar->beginItemTransition(items, true, false);
+                bar->cancelItemTransition();
+            } },
+    };
+    for (auto& entry : cases) {
+        auto items = itemsTitled({ "Home", "Photo" });
+        auto shared = UIBarButtonItem::make("Share", UIBarButtonItemStyle::Plain);
+        for (auto& item : items)
+            item->setRightBarButtonItem(shared);
+        bar->setItems(std::string(entry.name) == "pop" ? items : std::vector { items[0] }, false);
+        entry.change(items);
+        ui->advance(UINavigationBar::itemTransitionDuration + 0.05);
+        EXPECT_FALSE(bar->isInItemTransition()) << entry.name;
+        EXPECT_EQ(shared->view()->superview(), bar) << entry.name;
+        EXPECT_DOUBLE_EQ(shared->view()->alpha(), 1) << entry.name;
+    }
+}
+
 class NavigationBackTest : public UIHarnessTest {
 protected:
     void SetUp() override

@@ -115,6 +115,23 @@ protected:
         return made;
     }
 
+    // An animated push through the delegate's animator, which does not complete by itself, and its interaction.
+    struct InteractivePush {
+        std::shared_ptr<ManualAnimator> animator { std::make_shared<ManualAnimator>() };
+        std::shared_ptr<ManualInteraction> interaction { std::make_shared<ManualInteraction>() };
+    };
+    InteractivePush pushInteractively(const std::shared_ptr<UIViewController>& next)
+    {
+        InteractivePush push;
+        push.animator->log = log;
+        push.animator->completes = false;
+        delegate->animator = push.animator;
+        delegate->interaction = push.interaction;
+        navigation->setDelegate(delegate);
+        navigation->pushViewController(next, true);
+        return push;
+    }
+
     std::shared_ptr<Log> log { std::make_shared<Log>() };
     std::shared_ptr<RecordingController> root;
     std::shared_ptr<UINavigationController> navigation;
@@ -199,7 +216,20 @@ TEST_F(UINavigationControllerTest, BadStackChangesAreRefusedWithALogLine)
         EXPECT_EQ(navigation->viewControllers().size(), 2u) << entry.name;
         EXPECT_FALSE(navigation->isInTransition()) << entry.name;
     }
-    navigation->popViewControllerAnimated(false);
+    // A controller that contains the navigation controller would end up containing itself.
+    auto outer = controller("outer");
+    outer->addChildViewController(navigation);
+    for (auto& container : std::vector<std::shared_ptr<UIViewController>> { outer, navigation }) {
+        LogCapture capture;
+        navigation->pushViewController(container, true);
+        navigation->setViewControllers({ root, container }, false);
+        EXPECT_TRUE(capture.contains("a push of a controller that contains the stack was refused"));
+        EXPECT_TRUE(capture.contains("a controller that contains the stack was left out"));
+        EXPECT_EQ(navigation->viewControllers(), (std::vector<std::shared_ptr<UIViewController>> { root }));
+        EXPECT_EQ(container->parentViewController(), container == outer ? nullptr : outer);
+    }
+    navigation->removeFromParentViewController();
+
     LogCapture capture;
     EXPECT_EQ(navigation->popViewControllerAnimated(true), nullptr);
     EXPECT_TRUE(capture.contains("pop of the root"));
@@ -239,15 +269,8 @@ class UINavigationControllerInteractiveTest : public UINavigationControllerTest,
 
 TEST_P(UINavigationControllerInteractiveTest, ReportedProgressDrivesTheBarAndTheEndDecidesTheStack)
 {
-    auto animator = std::make_shared<ManualAnimator>();
-    animator->log = log;
-    animator->completes = false;
-    auto interaction = std::make_shared<ManualInteraction>();
-    delegate->animator = animator;
-    delegate->interaction = interaction;
-    navigation->setDelegate(delegate);
     auto next = controller("next");
-    navigation->pushViewController(next, true);
+    auto [animator, interaction] = pushInteractively(next);
     auto context = interaction->context.lock();
     ASSERT_TRUE(context);
     EXPECT_TRUE(context->isInteractive());
@@ -332,6 +355,37 @@ TEST_F(UINavigationControllerTest, AnimatorThatNeverCompletesIsCompletedAndBackS
     EXPECT_TRUE(root->hasAppeared());
 }
 
+TEST_F(UINavigationControllerTest, InteractionThatDecidesButNeverCompletesIsCompletedAndBackStillAnswers)
+{
+    for (bool finishes : { true, false }) {
+        SCOPED_TRACE(finishes ? "finished" : "cancelled");
+        navigation->setViewControllers({ root }, false);
+        auto next = controller("next");
+        auto [animator, interaction] = pushInteractively(next);
+        navigation->setDelegate(nullptr);
+        auto context = interaction->context.lock();
+        ASSERT_TRUE(context);
+        context->updateInteractiveTransition(0.5);
+        if (finishes)
+            context->finishInteractiveTransition();
+        else
+            context->cancelInteractiveTransition();
+        context = nullptr;
+        LogCapture capture;
+        ui->advance(animator->duration + UINavigationController::transitionGracePeriod + 0.1);
+        EXPECT_FALSE(navigation->isInTransition());
+        EXPECT_TRUE(capture.contains("did not complete"));
+        EXPECT_EQ(navigation->topViewController(), finishes ? next : root);
+        EXPECT_TRUE(navigation->topViewController()->hasAppeared());
+        EXPECT_FALSE(navigation->navigationBar()->isInItemTransition());
+        if (finishes) {
+            navigation->navigationBar()->performBack();
+            ui->advance(0.5);
+            EXPECT_EQ(navigation->topViewController(), root);
+        }
+    }
+}
+
 TEST_F(UINavigationControllerTest, ControllerReleasedMidTransitionEndsCleanly)
 {
     std::weak_ptr<UIViewController> weakNext;
@@ -409,6 +463,130 @@ TEST_F(UINavigationControllerTest, ScreenshotMidPushShowsBothScreensSliding)
     EXPECT_GT(right.blue, 200);
     EXPECT_LT(right.red, 50);
     ui->advance(0.5);
+}
+
+// A recording controller whose hooks can run extra code, as screens that redirect or clean up do.
+class HookedController : public UIViewController {
+public:
+    static std::shared_ptr<HookedController> make(std::string name, std::shared_ptr<Log> log)
+    {
+        std::shared_ptr<HookedController> made(new HookedController);
+        made->m_name = std::move(name);
+        made->m_log = std::move(log);
+        made->setTitle(made->m_name);
+        return made;
+    }
+    void viewWillAppear(bool) override { hook("viewWillAppear", &onWillAppear); }
+    void viewDidAppear(bool) override { hook("viewDidAppear", &onDidAppear); }
+    void viewWillDisappear(bool) override { hook("viewWillDisappear", nullptr); }
+    void viewDidDisappear(bool) override { hook("viewDidDisappear", nullptr); }
+    void willMoveToParentViewController(UIViewController* parent) override
+    {
+        hook(parent ? "willMoveToParent" : "willMoveToNoParent", parent ? nullptr : &onWillLeave);
+    }
+
+    std::function<void()> onWillAppear;
+    std::function<void()> onDidAppear;
+    std::function<void()> onWillLeave;
+
+private:
+    HookedController() = default;
+    void hook(const char* what, std::function<void()>* action)
+    {
+        m_log->push_back(m_name + "." + what);
+        if (!action)
+            return;
+        if (auto run = std::exchange(*action, nullptr))
+            run();
+    }
+
+    std::string m_name;
+    std::shared_ptr<Log> m_log;
+};
+
+// A screen that redirects from its appearance, or that pushes another as it leaves, changes the stack from inside a
+// stack change: the stack ends with the redirect shown, without a second transition over the first, and the
+// appearance pairs keep their order.
+TEST_F(UINavigationControllerTest, CallbacksThatChangeTheStackEndWithTheirChangeShown)
+{
+    enum class Hook { WillAppear, DidAppear, WillLeave };
+    struct Case {
+        const char* name;
+        Hook hook;
+        bool animated;
+    };
+    const Case cases[] = {
+        { "push from viewWillAppear", Hook::WillAppear, false },
+        { "animated push from viewWillAppear", Hook::WillAppear, true },
+        { "animated push from viewDidAppear", Hook::DidAppear, true },
+        { "push from willMoveToParent(null)", Hook::WillLeave, false },
+        { "animated push from willMoveToParent(null)", Hook::WillLeave, true },
+    };
+    auto indexOf = [&](const std::string& entry) { return std::find(log->begin(), log->end(), entry) - log->begin(); };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        navigation->setViewControllers({ root }, false);
+        auto first = HookedController::make("first", log);
+        auto redirect = HookedController::make("redirect", log);
+        auto push = [&] { navigation->pushViewController(redirect, test.animated); };
+        if (test.hook == Hook::WillAppear)
+            first->onWillAppear = push;
+        if (test.hook == Hook::DidAppear)
+            first->onDidAppear = push;
+        log->clear();
+        navigation->pushViewController(first, test.animated);
+        if (test.hook == Hook::WillLeave) {
+            ui->advance(1);
+            first->onWillLeave = push;
+            log->clear();
+            navigation->popViewControllerAnimated(test.animated);
+        }
+        bool appearedDuringATransition = false;
+        for (int step = 0; step < 100 && navigation->isInTransition(); ++step) {
+            appearedDuringATransition |= redirect->hasAppeared();
+            ui->advance(0.05);
+        }
+        EXPECT_FALSE(appearedDuringATransition);
+        ui->advance(0.5);
+        EXPECT_FALSE(navigation->isInTransition());
+        EXPECT_EQ(navigation->viewControllers().back(), redirect);
+        EXPECT_TRUE(redirect->hasAppeared());
+        EXPECT_FALSE(first->isAppearing());
+        ASSERT_TRUE(redirect->view()->superview());
+        EXPECT_EQ(redirect->view()->superview()->subviews().size(), 1u);
+        EXPECT_EQ(navigation->navigationBar()->topItem(), redirect->navigationItem());
+        if (test.hook != Hook::WillLeave) {
+            EXPECT_LT(indexOf("first.viewWillDisappear"), indexOf("redirect.viewWillAppear"));
+            EXPECT_LT(indexOf("first.viewDidDisappear"), indexOf("redirect.viewDidAppear"));
+        }
+    }
+}
+
+TEST_F(UINavigationControllerTest, ControllerBackOnTheStackBeforeItsRemovalEndedHearsItStays)
+{
+    auto next = controller("next");
+    navigation->pushViewController(next, false);
+    navigation->popViewControllerAnimated(true);
+    ui->advance(0.1);
+    navigation->pushViewController(next, false);
+    ui->advance(1);
+    auto last = [&](const std::string& prefix) {
+        auto found = std::find_if(log->rbegin(), log->rend(), [&](auto& entry) { return entry.starts_with(prefix); });
+        return found == log->rend() ? std::string() : *found;
+    };
+    EXPECT_EQ(last("next.willMove"), "next.willMoveToParent");
+    EXPECT_EQ(last("next.didMove"), "next.didMoveToParent");
+    EXPECT_EQ(navigation->topViewController(), next);
+    EXPECT_EQ(next->parentViewController(), navigation);
+    EXPECT_TRUE(next->hasAppeared());
+    EXPECT_FALSE(root->isAppearing());
+
+    navigation->navigationBar()->performBack();
+    ui->advance(1);
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(last("next.didMove"), "next.didMoveToNoParent");
+    EXPECT_EQ(next->parentViewController(), nullptr);
+    EXPECT_TRUE(root->hasAppeared());
 }
 
 }

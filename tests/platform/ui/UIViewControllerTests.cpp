@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -138,6 +141,39 @@ TEST_F(UIViewControllerTest, SizeTransitionsReachChildrenAndPresentedControllers
         (Log { "parent.viewWillTransitionToSize 667", "child.viewWillTransitionToSize 667",
             "presented.viewWillTransitionToSize 667" }));
     ui->window().setRootViewController(nullptr);
+}
+
+// Replacing the window's root while it presents a screen lets go of the old root; nothing could dismiss that screen
+// after, so it must not stay in the window.
+TEST_F(UIViewControllerTest, PresenterThatGoesTakesItsPresentedScreenOffTheWindow)
+{
+    for (bool animated : { false, true }) {
+        SCOPED_TRACE(animated ? "mid-presentation" : "presented");
+        std::weak_ptr<UIViewController> weakPresented;
+        std::weak_ptr<UIView> weakPresentedView;
+        int completions = 0;
+        {
+            auto presenter = RecordingController::make("presenter", log);
+            ui->window().setRootViewController(presenter);
+            auto presented = RecordingController::make("presented", log);
+            weakPresented = presented;
+            weakPresentedView = presented->view();
+            presenter->presentViewController(presented, animated, [&] { ++completions; });
+            ui->advance(0.1);
+        }
+        log->clear();
+        auto replacement = UIViewController::make();
+        ui->window().setRootViewController(replacement);
+        ui->advance(1);
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(weakPresented.expired());
+        EXPECT_TRUE(weakPresentedView.expired());
+        Log heard;
+        std::copy_if(log->begin(), log->end(), std::back_inserter(heard),
+            [](auto& entry) { return entry.starts_with("presented."); });
+        EXPECT_EQ(heard, (Log { "presented.viewWillDisappear", "presented.viewDidDisappear" }));
+        ui->window().setRootViewController(nullptr);
+    }
 }
 
 }
