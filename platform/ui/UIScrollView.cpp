@@ -488,7 +488,8 @@ void UIScrollView::pinchDidChange()
     case UIGestureRecognizerState::Changed: {
         if (!view)
             return;
-        double scale = std::clamp(m_pinchStartScale * m_pinch->scale(), m_minimumZoomScale, m_maximumZoomScale);
+        double scale = std::clamp(
+            m_pinchStartScale * m_pinch->scale(), m_minimumZoomScale, std::max(m_minimumZoomScale, m_maximumZoomScale));
         // The fingers' place in the visible area, kept over the same point of the content.
         CGPoint inBounds = m_pinch->locationInView(this);
         inBounds = { inBounds.x - contentOffset().x, inBounds.y - contentOffset().y };

@@ -167,8 +167,10 @@ void UIViewController::presentViewController(
         NSLog("UIViewController: a presentation was refused: this controller already presents another");
         return;
     }
-    if (controller->m_presenting.lock() || controller->parentViewController() || controller == presenter) {
-        NSLog("UIViewController: a presentation was refused: the controller is presented or contained already");
+    // One that presents in turn is on screen already, perhaps below this one: the two would hold each other.
+    if (controller->m_presenting.lock() || controller->m_presented || controller->parentViewController()
+        || controller == presenter) {
+        NSLog("UIViewController: a presentation was refused: the controller is presented, presents or is contained already");
         return;
     }
     if (!m_view || !m_view->window()) {

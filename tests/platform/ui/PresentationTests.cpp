@@ -119,6 +119,15 @@ TEST_F(PresentationTest, PresentDuringAnimatedDismissalWaitsAndPresentDuringPres
     EXPECT_FALSE(refusedCompletionRan);
     EXPECT_EQ(second->presentingViewController(), nullptr);
     EXPECT_TRUE(third->hasAppeared());
+
+    // The sheet cannot bring its own presenter up over itself.
+    {
+        LogCapture capture;
+        third->presentViewController(presenter, false);
+        EXPECT_TRUE(capture.contains("presents or is contained already"));
+    }
+    EXPECT_EQ(third->presentedViewController(), nullptr);
+    EXPECT_EQ(presenter->presentingViewController(), nullptr);
 }
 
 TEST_F(PresentationTest, ChildPresentsFromItsOutermostParentAndDismissReachesThroughChildren)
