@@ -218,10 +218,12 @@ void UITableView::computeGeometry()
     double y = m_tableHeaderView ? m_tableHeaderView->frame().size.height : 0;
     if (m_tableHeaderView)
         m_tableHeaderView->setFrame({ { 0, 0 }, { bounds().size.width, y } });
-    m_geometry.assign(m_counts.size(), {});
-    m_geometryWidth = bounds().size.width;
-    for (size_t section = 0; section < m_counts.size(); ++section) {
-        auto& geometry = m_geometry[section];
+    // The height callbacks may reload the table: this pass works on its own copies and gives way to the reload.
+    uint64_t generation = m_reloadGeneration;
+    const std::vector<int64_t> counts = m_counts;
+    std::vector<SectionGeometry> sections(counts.size());
+    for (size_t section = 0; section < counts.size(); ++section) {
+        auto& geometry = sections[section];
         auto sectionHeight = [&](bool isHeader) {
             std::optional<double> asked = delegate
                 ? (isHeader ? delegate->tableViewHeightForHeaderInSection(*this, int64_t(section))
@@ -242,7 +244,7 @@ void UITableView::computeGeometry()
         geometry.headerY = y;
         geometry.headerHeight = sectionHeight(true);
         y += geometry.headerHeight;
-        for (int64_t row = 0; row < m_counts[section]; ++row) {
+        for (int64_t row = 0; row < counts[section]; ++row) {
             geometry.rowTops.push_back(y);
             std::optional<double> height = delegate
                 ? delegate->tableViewHeightForRowAtIndexPath(*this, NSIndexPath::forRow(row, int64_t(section)))
@@ -254,6 +256,17 @@ void UITableView::computeGeometry()
         geometry.footerHeight = sectionHeight(false);
         y += geometry.footerHeight;
     }
+    if (generation != m_reloadGeneration) {
+        // A reload of sections laid the table out already; a whole reload does it at the next pass, and until
+        // then the table holds no rows.
+        if (!m_isLoaded) {
+            m_counts.clear();
+            m_geometry.clear();
+        }
+        return;
+    }
+    m_geometry = std::move(sections);
+    m_geometryWidth = bounds().size.width;
     if (m_tableFooterView) {
         double height = m_tableFooterView->frame().size.height;
         m_tableFooterView->setFrame({ { 0, y }, { bounds().size.width, height } });

@@ -9,6 +9,7 @@
 #include "platform/ui/UITableViewHeaderFooterView.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,10 @@ public:
     std::optional<NSIndexPath> redirect;
     std::vector<std::string> displayedHeaders;
     std::vector<NSIndexPath> askedPastTheEnd;
-    // Runs before a cell is made, as a data source that changes its rows while asked would.
+    // Run before a cell is made or a row's height is given, as a data source that changes its rows while asked
+    // would.
     std::function<void(UITableView&, NSIndexPath)> beforeCell;
+    std::function<void(UITableView&, NSIndexPath)> beforeHeight;
 
     int64_t numberOfSectionsInTableView(UITableView&) override { return int64_t(sections.size()); }
     int64_t tableViewNumberOfRowsInSection(UITableView&, int64_t section) override
@@ -54,8 +57,10 @@ public:
         auto title = headerTitles.find(section);
         return title == headerTitles.end() ? std::nullopt : std::optional(title->second);
     }
-    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&, NSIndexPath path) override
+    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView& table, NSIndexPath path) override
     {
+        if (beforeHeight)
+            beforeHeight(table, path);
         auto height = heights.find(path);
         return height == heights.end() ? std::nullopt : std::optional(height->second);
     }
@@ -232,23 +237,35 @@ TEST_F(UITableViewTest, DefaultCellsPlaceImageTextDetailAndAccessory)
     EXPECT_EQ(UITableViewCell::make(UITableViewCellStyle::Default)->detailTextLabel(), nullptr);
 }
 
-TEST_F(UITableViewTest, ReloadFromACellCallbackStartsTheRowsOver)
+TEST_F(UITableViewTest, ReloadFromARowCallbackStartsTheRowsOver)
 {
-    show(UITableViewStyle::Plain, { names(3) });
-    rows->beforeCell = [this](UITableView& asked, NSIndexPath) {
+    for (bool fromHeight : { false, true }) {
+        SCOPED_TRACE(fromHeight ? "from the height" : "from the cell");
+        if (table)
+            table->removeFromSuperview();
+        show(UITableViewStyle::Plain, { names(3) });
+        bool hasReloaded = false;
+        auto reloadOnce = [this, &hasReloaded](UITableView& asked, NSIndexPath) {
+            if (std::exchange(hasReloaded, true))
+                return;
+            rows->sections = { { "only" } };
+            asked.reloadData();
+        };
+        (fromHeight ? rows->beforeHeight : rows->beforeCell) = reloadOnce;
+        table->reloadData();
+        ui->drain();
+        rows->beforeHeight = nullptr;
         rows->beforeCell = nullptr;
-        rows->sections = { { "only" } };
-        asked.reloadData();
-    };
-    table->reloadData();
-    table->layoutIfNeeded();
 
-    EXPECT_TRUE(rows->askedPastTheEnd.empty());
-    EXPECT_EQ(visibleTexts(), (std::vector<std::string> { "only" }));
-    size_t inTable = 0;
-    for (auto& subview : table->subviews())
-        inTable += dynamic_cast<UITableViewCell*>(subview.get()) != nullptr;
-    EXPECT_EQ(inTable, 1u);
+        EXPECT_TRUE(hasReloaded);
+        EXPECT_TRUE(rows->askedPastTheEnd.empty());
+        EXPECT_EQ(visibleTexts(), (std::vector<std::string> { "only" }));
+        size_t inTable = 0;
+        for (auto& subview : table->subviews())
+            inTable += dynamic_cast<UITableViewCell*>(subview.get()) != nullptr;
+        EXPECT_EQ(inTable, 1u);
+        EXPECT_EQ(table->contentSize().height, table->rectForRowAtIndexPath(NSIndexPath::forRow(0, 0)).size.height);
+    }
 }
 
 TEST_F(UITableViewTest, PointsThatAreNotFiniteHitNoRow)
