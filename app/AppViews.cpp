@@ -26,8 +26,8 @@
 
 UIColor App::tintColor() { return UIColor::systemBlueColor(); }
 
-void App::showAlertForController(
-    UIViewController& controller, const std::string& title, const std::string& message, std::function<void()> completion)
+void App::showAlertForController(UIViewController& controller, const std::string& title, const std::string& message,
+    std::function<void()> completion)
 {
     auto alert = UIAlertController::make(title, message, UIAlertControllerStyle::Alert);
     alert->addAction(UIAlertAction::make("OK", UIAlertActionStyle::Cancel, [completion = std::move(completion)](auto&) {
@@ -51,10 +51,11 @@ std::shared_ptr<UIView> App::titleViewWithString(const std::string& text)
 std::shared_ptr<UIBarButtonItem> App::closeButtonForController(const std::shared_ptr<UIViewController>& controller)
 {
     std::weak_ptr<UIViewController> weakController = controller;
-    return UIBarButtonItem::make(UIImage::imageNamed("close.png"), UIBarButtonItemStyle::Plain, [weakController](auto&) {
-        if (auto controller = weakController.lock())
-            CloseExtension::closeExtension(*controller);
-    });
+    return UIBarButtonItem::make(
+        UIImage::imageNamed("close.png"), UIBarButtonItemStyle::Plain, [weakController](auto&) {
+            if (auto controller = weakController.lock())
+                CloseExtension::closeExtension(*controller);
+        });
 }
 
 std::shared_ptr<UIBarButtonItem> App::backButtonWithTitle(const std::string& title)
@@ -80,7 +81,8 @@ void App::removeViewControllers(
     const std::vector<std::shared_ptr<UIViewController>>& controllers, UINavigationController& navigationController)
 {
     removeViewControllersWhere(navigationController, [&](const UIViewController& controller) {
-        return std::any_of(controllers.begin(), controllers.end(), [&](auto& removed) { return removed.get() == &controller; });
+        return std::any_of(
+            controllers.begin(), controllers.end(), [&](auto& removed) { return removed.get() == &controller; });
     });
 }
 
@@ -191,7 +193,8 @@ std::shared_ptr<MFMailComposeViewController> App::emailController()
     return composer;
 }
 
-void App::mailComposeControllerDidFinish(MFMailComposeViewController& composer, MFMailComposeResult, const std::optional<NSError>&)
+void App::mailComposeControllerDidFinish(
+    MFMailComposeViewController& composer, MFMailComposeResult, const std::optional<NSError>&)
 {
     composer.dismissViewControllerAnimated(true);
 }

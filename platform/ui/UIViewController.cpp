@@ -170,7 +170,8 @@ void UIViewController::presentViewController(
     // One that presents in turn is on screen already, perhaps below this one: the two would hold each other.
     if (controller->m_presenting.lock() || controller->m_presented || controller->parentViewController()
         || controller == presenter) {
-        NSLog("UIViewController: a presentation was refused: the controller is presented, presents or is contained already");
+        NSLog("UIViewController: a presentation was refused: the controller is presented, presents or is contained "
+              "already");
         return;
     }
     if (!m_view || !m_view->window()) {

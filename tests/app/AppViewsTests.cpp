@@ -89,7 +89,8 @@ TEST_F(AppViewsTest, TopControllerFollowsNavigationAndPresentation)
     ui->drain();
     EXPECT_EQ(App::topViewController(), inner);
     EXPECT_EQ(App::topViewControllerWithRootViewController(root), inner);
-    EXPECT_EQ(App::topViewControllerWithRootViewController(UIViewController::make())->presentedViewController(), nullptr);
+    EXPECT_EQ(
+        App::topViewControllerWithRootViewController(UIViewController::make())->presentedViewController(), nullptr);
 
     ui->window().setRootViewController(nullptr);
     EXPECT_EQ(App::topViewController(), nullptr);
@@ -258,8 +259,9 @@ TEST_F(AppViewsTest, SupportMailGoesToTheMailProgramOrExplainsWhyNot)
         EXPECT_EQ(composer->toRecipients(), std::vector<std::string> { "support@zorvanta.app" });
         EXPECT_FALSE(composer->isBodyHTML());
         std::string version = *NSBundle::mainBundle()->stringForInfoDictionaryKey("CFBundleShortVersionString");
-        EXPECT_EQ(composer->messageBody(), "\n\n--\n" + App::deviceModel() + "\niOS "
-                + UIDevice::currentDevice()->systemVersion() + "\nZorvanta " + version + "\n");
+        EXPECT_EQ(composer->messageBody(),
+            "\n\n--\n" + App::deviceModel() + "\niOS " + UIDevice::currentDevice()->systemVersion() + "\nZorvanta "
+                + version + "\n");
 
         root->presentViewController(composer, true);
         ui->advance(1);
