@@ -12,8 +12,9 @@ std::shared_ptr<UINavigationItem> UINavigationItem::make(std::string title)
 
 void UINavigationItem::didChange() const
 {
-    if (m_changeHandler)
-        m_changeHandler();
+    // The bar may install a new handler while this one runs; the running one stays alive to its end.
+    if (auto handler = m_changeHandler)
+        handler();
 }
 
 void UINavigationItem::setTitle(std::string title)
