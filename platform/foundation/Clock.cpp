@@ -1,8 +1,21 @@
 #include "platform/foundation/Clock.h"
 
+#include <cmath>
+#include <limits>
+
 std::chrono::nanoseconds nanosecondsFromTimeInterval(NSTimeInterval seconds)
 {
-    return std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9));
+    // Half the int64 range: a "never" delay added to any clock's now() stays in range, where a plain cast of an
+    // out-of-range double would be undefined (and on x86 comes out as the most negative value: fire at once).
+    constexpr int64_t longest = std::numeric_limits<int64_t>::max() / 2;
+    if (std::isnan(seconds))
+        return {};
+    double nanoseconds = seconds * 1e9;
+    if (nanoseconds >= static_cast<double>(longest))
+        return std::chrono::nanoseconds(longest);
+    if (nanoseconds <= -static_cast<double>(longest))
+        return std::chrono::nanoseconds(-longest);
+    return std::chrono::nanoseconds(static_cast<int64_t>(nanoseconds));
 }
 
 NSTimeInterval timeIntervalFromNanoseconds(std::chrono::nanoseconds interval)

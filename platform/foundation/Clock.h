@@ -8,6 +8,7 @@
 using NSTimeInterval = double;
 
 // Whole nanoseconds of an interval, truncated toward zero (an int64 cast of seconds * 1e9), as delays are converted.
+// Beyond about 146 years (infinity included) it saturates, so that such a delay means "never"; NaN is zero.
 std::chrono::nanoseconds nanosecondsFromTimeInterval(NSTimeInterval seconds);
 NSTimeInterval timeIntervalFromNanoseconds(std::chrono::nanoseconds);
 

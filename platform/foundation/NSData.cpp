@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 NSData::NSData(std::vector<uint8_t> bytes)
     : m_bytes(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)))
@@ -109,12 +111,28 @@ std::optional<NSData> NSData::fromBase64(std::string_view text)
 
 std::optional<NSData> NSData::contentsOfFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Plain reads: an ifstream throws out of its iterator when the read fails (a folder, an I/O error), and a
+    // failure here must come back as nullopt with errno set.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    std::array<uint8_t, 64 * 1024> buffer;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int code = errno;
+            ::close(fd);
+            errno = code;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+    }
+    ::close(fd);
     return NSData(std::move(bytes));
 }
 

@@ -3,6 +3,8 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -111,8 +113,10 @@ static void removeAbandonedTemporaryFiles(const std::string& path)
     for (auto& name : NSFileManager::contentsOfDirectoryAtPath(folder)) {
         if (!name.starts_with(prefix))
             continue;
+        // mkstemp's six letters and digits; "a.plist..plist", the file of suite "a.plist.", is no such file.
         std::string suffix = name.substr(prefix.size());
-        bool isTemporary = suffix.size() == 6 && suffix != "corrupt" && suffix != "lock";
+        bool isTemporary = suffix.size() == 6
+            && std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); });
         if (isTemporary)
             NSFileManager::removeItemAtPath(folder + "/" + name);
     }

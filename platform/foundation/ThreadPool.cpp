@@ -35,13 +35,17 @@ ThreadPool::ThreadPool(size_t maximumThreadCount)
 
 ThreadPool::~ThreadPool()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_isStopping = true;
-    }
+    std::unique_lock lock(m_mutex);
+    m_isStopping = true;
     m_workAvailable.notify_all();
-    for (auto& thread : m_threads)
+    // A block still running may submit more and so add threads meanwhile: join by index, under the lock, until
+    // every thread, also those added late, is joined.
+    for (size_t i = 0; i < m_threads.size(); ++i) {
+        std::thread thread = std::move(m_threads[i]);
+        lock.unlock();
         thread.join();
+        lock.lock();
+    }
 }
 
 size_t ThreadPool::threadCount() const

@@ -1,6 +1,7 @@
 #include "platform/foundation/Clock.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -15,6 +16,21 @@ TEST(Clock, IntervalsBecomeWholeNanosecondsByTruncation)
              Case { 0, 0ns }, Case { -0.25, -250ms } })
         EXPECT_EQ(nanosecondsFromTimeInterval(seconds), nanoseconds) << seconds;
     EXPECT_EQ(timeIntervalFromNanoseconds(1500ms), 1.5);
+}
+
+TEST(Clock, IntervalsBeyondTheRangeSaturateSoTheyMeanNever)
+{
+    // A century of nanoseconds, and far from the int64 limit so that now() plus it cannot wrap.
+    constexpr auto century = std::chrono::hours(24 * 365 * 100);
+    constexpr auto limit = std::chrono::nanoseconds::max();
+    for (NSTimeInterval seconds : { 1e12, 1e300, std::numeric_limits<double>::infinity() }) {
+        auto nanoseconds = nanosecondsFromTimeInterval(seconds);
+        EXPECT_GT(nanoseconds, century) << seconds;
+        EXPECT_LE(nanoseconds, limit / 2) << seconds;
+        EXPECT_LT(nanosecondsFromTimeInterval(-seconds), -century) << seconds;
+        EXPECT_GE(nanosecondsFromTimeInterval(-seconds), -limit / 2) << seconds;
+    }
+    EXPECT_EQ(nanosecondsFromTimeInterval(std::numeric_limits<double>::quiet_NaN()), 0ns);
 }
 
 TEST(Clock, ManualClockMovesOnlyWhenTold)

@@ -1,6 +1,9 @@
 #include "platform/foundation/NSData.h"
 
+#include "tests/support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(NSData, Base64FollowsRfc4648)
 {
@@ -26,4 +29,21 @@ TEST(NSData, MalformedBase64IsRejected)
 {
     for (const char* text : { "Zg=", "Z===", "Zg=a", "Zm9v\n", "Zm 9", "Zg==Zg==", "@@@@" })
         EXPECT_FALSE(NSData::fromBase64(text)) << text;
+}
+
+TEST(NSData, ContentsOfFileReadsWholeFilesAndFailsOnWhatIsNoFile)
+{
+    ScratchDirectory scratch;
+    // Larger than one read, with every byte value.
+    std::vector<uint8_t> bytes(200 * 1024 + 17);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    NSData written(bytes);
+    ASSERT_TRUE(written.writeToFileAtomically(scratch.file("data")));
+    EXPECT_EQ(NSData::contentsOfFile(scratch.file("data")), written);
+    ASSERT_TRUE(NSData().writeToFileAtomically(scratch.file("empty")));
+    EXPECT_EQ(NSData::contentsOfFile(scratch.file("empty")), NSData());
+
+    EXPECT_FALSE(NSData::contentsOfFile(scratch.file("missing")));
+    EXPECT_FALSE(NSData::contentsOfFile(scratch.path()));
 }

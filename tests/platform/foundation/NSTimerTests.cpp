@@ -1,7 +1,9 @@
 #include "platform/foundation/NSTimer.h"
 
+#include "platform/foundation/DispatchQueue.h"
 #include "tests/support/MainRunLoopTest.h"
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,22 @@ TEST_F(NSTimerTest, AOneShotTimerFiresOnceThenIsInvalid)
     EXPECT_FALSE(timer->isValid());
     loop.runFor(10);
     EXPECT_EQ(fires, 1);
+}
+
+TEST_F(NSTimerTest, ADelayTooLongToCountInNanosecondsNeverComes)
+{
+    int fires = 0;
+    for (NSTimeInterval interval : { 1e12, std::numeric_limits<double>::infinity() }) {
+        auto oneShot = NSTimer::scheduledTimer(interval, false, [&](NSTimer&) { ++fires; });
+        auto repeating = NSTimer::scheduledTimer(interval, true, [&](NSTimer&) { ++fires; });
+        dispatch_after(interval, DispatchQueue::main(), [&] { ++fires; });
+        loop.runFor(10);
+        EXPECT_EQ(fires, 0) << interval;
+        EXPECT_TRUE(oneShot->isValid());
+        oneShot->invalidate();
+        repeating->invalidate();
+        loop.discardPendingWork();
+    }
 }
 
 TEST_F(NSTimerTest, ARepeatingTimerKeepsToItsScheduleWhateverItsCallbackTakes)

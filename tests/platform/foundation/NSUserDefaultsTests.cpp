@@ -259,6 +259,21 @@ TEST_F(NSUserDefaultsTest, ProcessKilledWhileSavingLeavesAReadableFile)
         EXPECT_TRUE(name.ends_with(".plist") || name.ends_with(".lock")) << name;
 }
 
+TEST_F(NSUserDefaultsTest, ClearingAwayTemporaryFilesSparesTheFilesOfOtherSuites)
+{
+    // "plain.plist." keeps its settings in "plain.plist..plist": six characters after "plain.plist.".
+    auto neighbour = NSUserDefaults::make("plain.plist.");
+    neighbour->setBool("kept", true);
+    ASSERT_TRUE(neighbour->synchronize());
+    neighbour.reset();
+
+    auto defaults = NSUserDefaults::make("plain");
+    defaults->setBool("own", true);
+    ASSERT_TRUE(defaults->synchronize());
+
+    EXPECT_TRUE(NSUserDefaults::make("plain.plist.")->boolForKey("kept"));
+}
+
 TEST_F(NSUserDefaultsTest, DamagedFileIsMovedAsideAndTheStoreStartsAfresh)
 {
     std::string path = NSUserDefaults::make(suite)->path();
@@ -296,6 +311,22 @@ TEST_F(NSUserDefaultsTest, UnwritableFolderLosesNoWrittenSetting)
     ASSERT_TRUE(NSFileManager::removeItemAtPath(library));
     EXPECT_TRUE(defaults->synchronize());
     EXPECT_EQ(fileContents(defaults->path()), (PropertyListDictionary { { "kept", true } }));
+}
+
+TEST_F(NSUserDefaultsTest, AFolderWhereTheFileShouldBeLosesNoWrittenSetting)
+{
+    std::string path = NSUserDefaults::make(suite)->path();
+    ASSERT_TRUE(NSFileManager::createDirectoryAtPath(path));
+
+    auto defaults = NSUserDefaults::make(suite);
+    defaults->setBool("kept", true);
+    EXPECT_FALSE(defaults->synchronize());
+    EXPECT_TRUE(defaults->boolForKey("kept"));
+    EXPECT_NE(log().find("cannot be read"), std::string::npos) << log();
+
+    ASSERT_TRUE(NSFileManager::removeItemAtPath(path));
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(fileContents(path), (PropertyListDictionary { { "kept", true } }));
 }
 
 TEST_F(NSUserDefaultsTest, SuiteNamesThatLeaveThePreferencesFolderAreRefused)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(ThreadPool, WaitingBlocksStartHighBeforeNormalBeforeLow)
@@ -53,6 +55,25 @@ TEST(ThreadPool, GrowsWhileEveryThreadIsBusyUpToItsCap)
         gate.set_value();
     }
     EXPECT_EQ(finished, 5);
+}
+
+TEST(ThreadPool, BlocksSubmittedWhileThePoolIsBeingDestroyedRunAndTheirThreadsAreJoined)
+{
+    std::atomic<int> finished = 0;
+    {
+        ThreadPool pool(8);
+        // Still running when the destructor starts joining; what it submits needs threads the pool adds meanwhile.
+        pool.submit(DispatchQueuePriority::normal, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (int i = 0; i < 6; ++i) {
+                pool.submit(DispatchQueuePriority::normal, [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ++finished;
+                });
+            }
+        });
+    }
+    EXPECT_EQ(finished, 6);
 }
 
 TEST(ThreadPool, TheSharedPoolHasAGenerousCap) { EXPECT_GE(ThreadPool::shared().maximumThreadCount(), 64u); }
