@@ -69,9 +69,12 @@ bool NSHTTPCookie::matchesURL(const NSURL& url) const
     std::string requestPath = url.percentEncodedPath();
     if (requestPath.empty())
         requestPath = "/";
-    if (requestPath == path)
+    // A cookie made without a path has the default one.
+    std::string_view cookiePath = path.empty() ? std::string_view("/") : std::string_view(path);
+    if (requestPath == cookiePath)
         return true;
-    return requestPath.starts_with(path) && (path.back() == '/' || requestPath[path.size()] == '/');
+    return requestPath.starts_with(cookiePath)
+        && (cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/');
 }
 
 bool NSHTTPCookie::isSameCookieAs(const NSHTTPCookie& other) const
@@ -151,9 +154,14 @@ HTTPHeaderFields NSHTTPCookie::requestHeaderFieldsWithCookies(const std::vector<
         return {};
     std::string header;
     for (const auto& cookie : cookies) {
+        // A CR or LF would end the field inside the cookie and start one the cookie wrote.
+        if ((cookie.name + cookie.value).find_first_of("\r\n") != std::string::npos)
+            continue;
         if (!header.empty())
             header += "; ";
         header += cookie.name + "=" + cookie.value;
     }
+    if (header.empty())
+        return {};
     return { { "Cookie", header } };
 }

@@ -33,7 +33,7 @@ struct NSHTTPCookie {
     // so that storing them deletes what they name.
     static std::vector<NSHTTPCookie> cookiesWithResponseHeaderFields(
         const std::vector<std::string>& setCookieValues, const NSURL&);
-    // {"Cookie": "a=1; b=2"}, or nothing for no cookies.
+    // {"Cookie": "a=1; b=2"}, or nothing for no cookies. A cookie with a CR or LF in it is left out.
     static HTTPHeaderFields requestHeaderFieldsWithCookies(const std::vector<NSHTTPCookie>&);
 
     friend bool operator==(const NSHTTPCookie&, const NSHTTPCookie&) = default;

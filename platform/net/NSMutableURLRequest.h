@@ -12,7 +12,7 @@ public:
 
     void setURL(NSURL url) { m_url = std::move(url); }
     void setHTTPMethod(std::string method) { m_method = std::move(method); }
-    // nullopt removes the field.
+    // nullopt removes the field. A field with a CR or LF in its name or value is kept but never sent.
     void setValueForHTTPHeaderField(std::optional<std::string> value, const std::string& field);
     // Appends to a field already set, separated by ", ".
     void addValueForHTTPHeaderField(const std::string& value, const std::string& field);

@@ -68,6 +68,9 @@ bool isReservedInvalidHost(std::string host)
         || (host.size() > 8 && equalsIgnoringCase(std::string_view(host).substr(host.size() - 8), ".invalid"));
 }
 
+// A CR or LF in a field would end it there and start another that nobody set.
+bool breaksHeaderLine(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
 bool isRedirectStatus(int64_t status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -270,6 +273,8 @@ void URLLoader::startTransfer()
     bool hasUserAgent = false;
     bool hasExpect = false;
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        if (name.empty() || breaksHeaderLine(name) || breaksHeaderLine(value))
+            continue;
         hasUserAgent |= equalsIgnoringCase(name, "User-Agent");
         hasExpect |= equalsIgnoringCase(name, "Expect");
         // "Name;" is libcurl's way to send a field with an empty value.

@@ -97,3 +97,21 @@ TEST_P(NSHTTPCookieLoadTest, ARequestWithItsOwnCookieHeaderKeepsExactlyThat)
     load(withoutCookies);
     EXPECT_FALSE(server().lastRequest()->header("Cookie"));
 }
+
+TEST_P(NSHTTPCookieLoadTest, ACookieWithALineBreakStaysOutOfTheRequest)
+{
+    auto storage = NSHTTPCookieStorage::sharedHTTPCookieStorage();
+    storage->setCookie({ .name = "good", .value = "1", .domain = "127.0.0.1" });
+    storage->setCookie({ .name = "bad", .value = "x\r\nX-Injected: 1", .domain = "127.0.0.1" });
+    storage->setCookie({ .name = "worse\nX-Injected", .value = "2", .domain = "127.0.0.1" });
+    load(NSURLRequest(url(server().url("/images/photo.jpg"))));
+    auto recorded = server().lastRequest();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->header("Cookie"), "good=1");
+    EXPECT_EQ(recorded->headerCount("X-Injected"), 0u);
+
+    storage->setCookie({ .name = "good", .value = "", .domain = "127.0.0.1", .expiresDate = 1.0 });
+    load(NSURLRequest(url(server().url("/images/photo.jpg"))));
+    EXPECT_FALSE(server().lastRequest()->header("Cookie"));
+    EXPECT_EQ(server().lastRequest()->headerCount("X-Injected"), 0u);
+}

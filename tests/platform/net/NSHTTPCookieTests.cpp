@@ -68,6 +68,7 @@ TEST(NSHTTPCookie, ARequestCarriesTheCookiesOfItsHostPathAndScheme)
     NSHTTPCookie hostOnly { .name = "h", .value = "1", .domain = "bing.test", .path = "/" };
     NSHTTPCookie domain { .name = "d", .value = "1", .domain = ".bing.test", .path = "/images" };
     NSHTTPCookie secure { .name = "s", .value = "1", .domain = "bing.test", .path = "/", .isSecure = true };
+    NSHTTPCookie noPath { .name = "n", .value = "1", .domain = "bing.test", .path = "" };
     struct Case {
         const NSHTTPCookie& cookie;
         const char* url;
@@ -85,6 +86,7 @@ TEST(NSHTTPCookie, ARequestCarriesTheCookiesOfItsHostPathAndScheme)
         { domain, "http://xbing.test/images", false },
         { secure, "http://bing.test/", false },
         { secure, "https://bing.test/", true },
+        { noPath, "http://bing.test/images/search", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.cookie.matchesURL(urlFor(c.url)), c.matches) << c.cookie.name << " " << c.url;

@@ -286,6 +286,25 @@ TEST_P(NSURLConnectionTest, RequestGoesOutAsBuilt)
     EXPECT_EQ(server().lastRequest()->headerCount("User-Agent"), 1u);
 }
 
+TEST_P(NSURLConnectionTest, AFieldWithALineBreakIsNotSent)
+{
+    // A value taken from elsewhere (a page, a setting) must not be able to add fields of its own.
+    NSMutableURLRequest request(url(server().url("/images/photo.jpg")));
+    request.setValueForHTTPHeaderField("ok", "X-Fine");
+    request.setValueForHTTPHeaderField("a\r\nX-Injected: value", "X-Value");
+    request.setValueForHTTPHeaderField("a\nX-Injected: bare-lf", "X-Bare");
+    request.setValueForHTTPHeaderField("a", "X-Name\r\nX-Injected: name");
+    auto delegate = load(request);
+
+    EXPECT_EQ(delegate->events.back(), "finish");
+    auto recorded = server().lastRequest();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->header("X-Fine"), "ok");
+    EXPECT_EQ(recorded->headerCount("X-Injected"), 0u);
+    EXPECT_FALSE(recorded->header("X-Value"));
+    EXPECT_FALSE(recorded->header("X-Bare"));
+}
+
 TEST_P(NSURLConnectionTest, FourUploadsAreInFlightTogether)
 {
     EngineAnswer answer = EngineAnswer::text("stored");
