@@ -6,6 +6,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/net/NSHTTPURLResponse.h"
 #include "platform/net/NSURLCache.h"
 
 #include <cmath>
@@ -60,6 +61,9 @@ void ImageDownloader::downloadWithURL(const NSURL& url)
         return;
     }
     ++m_loadNumber;
+    // A load still running would go on feeding its body into this one's.
+    if (m_connection)
+        m_connection->cancel();
     m_wasCached = isRequestCached(request);
     App::networkIndicator(true);
     m_connection = NSURLConnection::connectionWithRequest(request, shared_from_this());
@@ -155,7 +159,11 @@ void ImageDownloader::downloadInstagramWithRequest(const NSURLRequest& request)
                 self->reportFailure(error);
             });
         };
-        if (!isValidUTF8(page.stringView()) || !InstagramPostPage::hasOpenGraphImage(page.stringView())) {
+        // An error answer is the site's error page, not the post: it is neither read nor cached.
+        auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+        bool isErrorAnswer = http && http->statusCode() >= 400;
+        if (isErrorAnswer || !isValidUTF8(page.stringView())
+            || !InstagramPostPage::hasOpenGraphImage(page.stringView())) {
             fail();
             return;
         }
@@ -183,7 +191,10 @@ void ImageDownloader::connectionDidReceiveResponse(
         stopWithError(*connection, DownloaderError::tooLarge(maximumLength));
         return;
     }
-    bool isImage = m_mimeType && m_mimeType->find("image/") != std::string::npos;
+    // An error answer's body is the server's error page, whatever type it claims: never the picture.
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+    bool isErrorAnswer = http && http->statusCode() >= 400;
+    bool isImage = !isErrorAnswer && m_mimeType && m_mimeType->find("image/") != std::string::npos;
     if (!isImage) {
         connection->cancel();
         App::networkIndicator(false);

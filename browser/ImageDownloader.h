@@ -19,8 +19,8 @@
 // Fetches the one picture behind a URL and reports to its delegate, or to two callbacks. A
 // "?dl=0" shared-file link is fetched with "?dl=1"; a photo-sharing post page is read for its
 // picture, which is then downloaded. The content type decides at the response whether the URL
-// is a picture at all; the bytes are decoded off the main thread and stored in the shared URL
-// cache. Main thread, except where noted.
+// is a picture at all (an HTTP error answer never is); the bytes are decoded off the main thread
+// and stored in the shared URL cache. Main thread, except where noted.
 //
 // Without another delegate the downloader is its own, and turns the reports into the callbacks
 // of the callback form. While a load runs the connection keeps the downloader alive.
@@ -46,6 +46,7 @@ public:
     // both are dropped.
     void downloadWithURL(const NSURL&, ProgressBlock, CompletionBlock);
 
+    // A load still running for an earlier URL is stopped first.
     void downloadWithURL(const NSURL&) override;
     // Stops the connection and drops the callbacks; nothing more is reported for it. A post-page
     // lookup already under way still runs, and starts its picture's download when it is done.

@@ -235,6 +235,48 @@ TEST_F(ImageDownloaderTest, OnlyAnImageTypeThatDecodesGivesADownload)
     EXPECT_FALSE(indicatorIsShown());
 }
 
+TEST_F(ImageDownloaderTest, AnErrorAnswerIsNoPictureWhateverTypeItClaims)
+{
+    // Hosts answer a missing or refused picture with a placeholder picture: it decodes, but it is not
+    // what the URL names, and must neither be handed over nor answer the next download from the cache.
+    const int statuses[] = { 403, 404, 410, 500, 503 };
+    for (int status : statuses) {
+        std::string path = "/placeholder/" + std::to_string(status) + ".jpg";
+        EngineAnswer placeholder = EngineAnswer::picture(*SamplePictures::picture("jpg"), "image/jpeg");
+        placeholder.status = status;
+        server->route("GET", path, placeholder);
+
+        auto delegate = download(serverURL(path));
+        EXPECT_EQ(delegate->events, (std::vector<std::string> { "not an image" })) << status;
+        EXPECT_FALSE(ImageDownloader::isRequestCached(NSURLRequest(serverURL(path)))) << status;
+
+        auto completion = fetch(serverURL(path));
+        EXPECT_EQ(completion->callCount, 1) << status;
+        EXPECT_FALSE(completion->download) << status;
+        EXPECT_EQ(completion->error, DownloaderError::notAnImage()) << status;
+    }
+    EXPECT_FALSE(indicatorIsShown());
+}
+
+TEST_F(ImageDownloaderTest, ANewDownloadStopsTheOneStillRunning)
+{
+    EngineAnswer slow = EngineAnswer::picture(*SamplePictures::picture("jpg", 320, 240), "image/jpeg");
+    slow.delaySeconds = 0.3;
+    server->route("GET", "/slow.jpg", slow);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto downloader = ImageDownloader::downloadWithURL(serverURL("/slow.jpg"), delegate);
+    downloader->downloadWithURL(serverURL("/images/photo.png?size=20x10"));
+    ASSERT_TRUE(NSRunLoop::main().runUntil([&] { return delegate->isDone; }, 60));
+    // Time for the first answer to come in, had its load gone on.
+    NSRunLoop::main().runUntil([] { return false; }, 0.8);
+
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "image", "finish" }));
+    ASSERT_TRUE(delegate->download);
+    EXPECT_EQ(delegate->download->data(), NSData::fromString(*SamplePictures::picture("png", 20, 10)));
+    EXPECT_EQ(delegate->download->image()->size(), CGSizeMake(20, 10));
+    EXPECT_FALSE(ImageDownloader::isRequestCached(NSURLRequest(serverURL("/slow.jpg"))));
+}
+
 TEST_F(ImageDownloaderTest, AnOptionalReportADelegateDoesNotTakeIsNotSentToIt)
 {
     auto silent = std::make_shared<RecordingDelegate>();
@@ -417,6 +459,23 @@ TEST_F(ImageDownloaderTest, APostPageWithoutAUsablePictureEndsInAFailure)
             EXPECT_EQ(recorded[i].path, "/p/B1xYz/") << name;
         EXPECT_FALSE(indicatorIsShown()) << name;
     }
+}
+
+TEST_F(ImageDownloaderTest, APostPageThatAnswersWithAnErrorIsNeitherReadNorCached)
+{
+    // The error page names a picture as a post page would; it is still not the post.
+    server->route("GET", "/p/*",
+        EngineAnswer::html("<meta property=\"og:image\" content=\"http://photos.test/images/og.jpg\">"
+                           "<script type=\"application/ld+json\" nonce=\"k3Jd9aQz\">"
+                           "{\"image\":[{\"url\":\"http://photos.test/images/a.jpg\"}]}</script>",
+            404));
+    auto delegate = download(postURL("/p/Gone/"));
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "fail  0" }));
+    EXPECT_EQ(delegate->error, App::errorWithMessage("Invalid Instagram URL."));
+    EXPECT_FALSE(ImageDownloader::isRequestCached(NSURLRequest(postURL("/p/Gone/"))));
+    for (const auto& recorded : server->requests())
+        EXPECT_EQ(recorded.path, "/p/Gone/");
+    EXPECT_FALSE(indicatorIsShown());
 }
 
 TEST_F(ImageDownloaderTest, CancelDoesNotStopAPostPageLookup)
