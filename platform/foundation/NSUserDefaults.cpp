@@ -92,7 +92,10 @@ static PropertyListDictionary readSuiteFile(const std::string& path)
     if (value && value->is<PropertyListDictionary>())
         return *value->get<PropertyListDictionary>();
 
+    // An earlier damaged copy is kept too: each one may be what someone wants to recover.
     std::string asidePath = path + ".corrupt";
+    for (int copy = 2; NSFileManager::fileExistsAtPath(asidePath); ++copy)
+        asidePath = path + ".corrupt." + std::to_string(copy);
     NSError error;
     if (NSFileManager::moveItemAtPath(path, asidePath, &error))
         NSLog("Settings file %s is damaged; moved it to %s and started from the defaults", path.c_str(),

@@ -277,9 +277,12 @@ TEST_F(NSUserDefaultsTest, ClearingAwayTemporaryFilesSparesTheFilesOfOtherSuites
 TEST_F(NSUserDefaultsTest, DamagedFileIsMovedAsideAndTheStoreStartsAfresh)
 {
     std::string path = NSUserDefaults::make(suite)->path();
+    // Each damaged file gets its own copy: the first ".corrupt", the next ".corrupt.2" and so on.
+    const char* asideSuffixes[] = { ".corrupt", ".corrupt.2", ".corrupt.3" };
+    int damageNumber = 0;
     for (std::string damage : { std::string("bplist00\xff\xff garbage", 19), std::string("<plist><dict><key>a"),
              std::string("<?xml version=\"1.0\"?><plist><string>not a dictionary</string></plist>") }) {
-        NSFileManager::removeItemAtPath(path + ".corrupt");
+        std::string asidePath = path + asideSuffixes[damageNumber++];
         ASSERT_TRUE(NSFileManager::writeFileAtomically(
             path, { reinterpret_cast<const uint8_t*>(damage.data()), damage.size() }));
 
@@ -287,7 +290,7 @@ TEST_F(NSUserDefaultsTest, DamagedFileIsMovedAsideAndTheStoreStartsAfresh)
         defaults->registerDefaults({ { "AutoCrop", true } });
         EXPECT_TRUE(defaults->boolForKey("AutoCrop"));
         EXPECT_FALSE(defaults->objectForKey("a"));
-        EXPECT_EQ(NSData::contentsOfFile(path + ".corrupt"), NSData::fromString(damage));
+        EXPECT_EQ(NSData::contentsOfFile(asidePath), NSData::fromString(damage));
         EXPECT_NE(log().find("is damaged"), std::string::npos);
 
         defaults->setBool("fresh", true);
