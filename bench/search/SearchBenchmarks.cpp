@@ -6,6 +6,7 @@
 #include "app/Config.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "search/ImageEditing.h"
+#include "tests/support/engine_server/EnginePlays.h"
 #include "tests/support/engine_server/EngineServer.h"
 #include "tests/support/engine_server/TestNetworkEnvironment.h"
 
@@ -180,14 +181,7 @@ int main(int argc, char** argv)
     if (!::mkdtemp(home.data()))
         return 1;
     ::setenv("ZORVANTA_DATA_DIR", home.c_str(), 1);
-    PropertyListDictionary hosts {
-        { "GoogleLensUploadHost", "lens.google.test" },
-        { "GoogleDomain", "google.test" },
-        { "BingHost", "www.bing.test" },
-        { "UploadServerHost", "upload.zorvanta.test" },
-        { "YandexHost", "yandex.test" },
-        { "TineyeHost", "tineye.test" },
-    };
+    PropertyListDictionary hosts = EnginePlays::engineHostsConfig();
     std::string config = home + "/config.plist";
     if (!PropertyListSerialization::xmlDataWithPropertyList(PropertyListValue(hosts)).writeToFileAtomically(config))
         return 1;

@@ -7,6 +7,7 @@
 #include "search/ImageEditing.h"
 #include "search/Searcher.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/engine_server/EnginePlays.h"
 #include "tests/support/engine_server/EngineServer.h"
 #include "tests/support/engine_server/TestNetworkEnvironment.h"
 
@@ -64,14 +65,7 @@ protected:
     // The engine hosts, with some of them replaced.
     void configure(const PropertyListDictionary& changes)
     {
-        PropertyListDictionary hosts {
-            { "GoogleLensUploadHost", "lens.google.test" },
-            { "GoogleDomain", "google.test" },
-            { "BingHost", "www.bing.test" },
-            { "UploadServerHost", "upload.zorvanta.test" },
-            { "YandexHost", "yandex.test" },
-            { "TineyeHost", "tineye.test" },
-        };
+        PropertyListDictionary hosts = EnginePlays::engineHostsConfig();
         for (const auto& [key, value] : changes)
             hosts.insert_or_assign(key, value);
         std::string path = scratch.file("config.plist");

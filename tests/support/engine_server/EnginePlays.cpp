@@ -182,3 +182,15 @@ void EnginePlays::install(EngineServer& server)
         return EngineAnswer::statusPage(std::atoi(request.path.substr(std::string("/status/").size()).c_str()));
     });
 }
+
+PropertyListDictionary EnginePlays::engineHostsConfig()
+{
+    return {
+        { "GoogleLensUploadHost", "lens.google.test" },
+        { "GoogleDomain", "google.test" },
+        { "BingHost", "www.bing.test" },
+        { "UploadServerHost", "upload.zorvanta.test" },
+        { "YandexHost", "yandex.test" },
+        { "TineyeHost", "tineye.test" },
+    };
+}

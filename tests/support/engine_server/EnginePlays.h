@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/PropertyList.h"
+
 class EngineServer;
 
 // The routes with which one loopback server plays every service the application talks to. They
@@ -27,4 +29,7 @@ class EngineServer;
 class EnginePlays {
 public:
     static void install(EngineServer&);
+    // The test names of the engine hosts, as the keys of a $ZORVANTA_CONFIG file; connect-to rules
+    // for the same names send them to this server.
+    static PropertyListDictionary engineHostsConfig();
 };
