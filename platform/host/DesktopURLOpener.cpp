@@ -10,8 +10,6 @@ namespace DesktopURLOpener {
 
 bool open(const NSURL& url)
 {
-    if (!canOpen(url))
-        return false;
     GError* error = nullptr;
     bool isStarted = g_app_info_launch_default_for_uri(url.absoluteString().c_str(), nullptr, &error);
     if (!isStarted) {
