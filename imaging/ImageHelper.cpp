@@ -28,17 +28,19 @@ std::shared_ptr<Crop> ImageHelper::cropImage(const std::shared_ptr<UIImage>& ima
     return Autocrop::cropImage(image);
 }
 
-std::shared_ptr<UIImage> ImageHelper::resizeImage(const std::shared_ptr<UIImage>& image, int32_t maximumSideSize)
+std::shared_ptr<UIImage> ImageHelper::resizeImage(const std::shared_ptr<UIImage>& image, int64_t maximumSideSize)
 {
     if (!image)
         return nullptr;
     CGSize size = image->size();
-    double maximum = maximumSideSize;
+    auto maximum = static_cast<double>(maximumSideSize);
     double factor = maximum / size.width;
     if (size.height * factor > maximum)
         factor = maximum / size.height;
     CGSize target = size.width * factor > size.width ? size : CGSizeMake(size.width * factor, size.height * factor);
-    return resizeImage(image, CGSizeMake(std::round(target.width), std::round(target.height)));
+    // A long thin strip, or a maximum of 0, must still give a picture an engine can take.
+    return resizeImage(
+        image, CGSizeMake(std::max(1.0, std::round(target.width)), std::max(1.0, std::round(target.height))));
 }
 
 std::shared_ptr<UIImage> ImageHelper::resizeImage(const std::shared_ptr<UIImage>& image, CGSize size)

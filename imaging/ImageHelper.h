@@ -18,8 +18,8 @@ public:
     // The automatic border crop (Autocrop::cropImage).
     static std::shared_ptr<Crop> cropImage(const std::shared_ptr<UIImage>&);
     // The longest side fitted into maximumSideSize, never enlarged; always redrawn, so the
-    // result has scale 1 and is upright.
-    static std::shared_ptr<UIImage> resizeImage(const std::shared_ptr<UIImage>&, int32_t maximumSideSize);
+    // result has scale 1 and is upright. A side that would round to nothing is one pixel.
+    static std::shared_ptr<UIImage> resizeImage(const std::shared_ptr<UIImage>&, int64_t maximumSideSize);
     static std::shared_ptr<UIImage> resizeImage(const std::shared_ptr<UIImage>&, CGSize size);
     // A new bitmap of `size` pixels (a fraction rounded to the nearest whole pixel), scale 1,
     // with alpha, the picture stretched over all of it with its orientation applied.

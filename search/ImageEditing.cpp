@@ -35,17 +35,7 @@ int64_t ImageEditing::maximumSideSize()
 
 std::shared_ptr<UIImage> ImageEditing::uploadImageForImage(const std::shared_ptr<UIImage>& image, int64_t maximumSide)
 {
-    if (!image)
-        return nullptr;
-    CGSize size = image->size();
-    auto maximum = static_cast<double>(maximumSide);
-    double factor = maximum / size.width;
-    if (size.height * factor > maximum)
-        factor = maximum / size.height;
-    CGSize target = size.width * factor > size.width ? size : CGSizeMake(size.width * factor, size.height * factor);
-    // A long thin strip, or a maximum of 0, must still give a picture an engine can take.
-    target = CGSizeMake(std::max(1.0, std::round(target.width)), std::max(1.0, std::round(target.height)));
-    return ImageHelper::resizeImage(image, target);
+    return ImageHelper::resizeImage(image, maximumSide);
 }
 
 std::optional<NSData> ImageEditing::imageData()

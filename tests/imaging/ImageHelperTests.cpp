@@ -22,7 +22,8 @@ std::shared_ptr<UIImage> blank(int width, int height, double scale = 1)
 TEST(ImageHelper, ResizeToAMaximumSideFitsTheLongestSideAndNeverEnlarges)
 {
     struct Case {
-        int width, height, maximum;
+        int width, height;
+        int64_t maximum;
         CGSize expected;
     };
     const Case cases[] = {
@@ -30,6 +31,10 @@ TEST(ImageHelper, ResizeToAMaximumSideFitsTheLongestSideAndNeverEnlarges)
         { 300, 200, 640, { 300, 200 } },
         { 1000, 333, 500, { 500, 167 } },
         { 333, 1000, 500, { 167, 500 } },
+        // A side that rounds to nothing is one pixel, and nothing is enlarged past int32.
+        { 4000, 3, 320, { 320, 1 } },
+        { 10, 10, 0, { 1, 1 } },
+        { 300, 200, 2147483648, { 300, 200 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " into " << c.maximum);
