@@ -174,7 +174,12 @@ const States ran { State::Began, State::Changed, State::Ended };
 
 INSTANTIATE_TEST_SUITE_P(Delegates, SimultaneousRecognition,
     ::testing::Values(SimultaneityCase { true, false, ran, ran }, SimultaneityCase { false, true, ran, ran },
-        SimultaneityCase { false, false, ran, { State::Failed } }));
+        SimultaneityCase { false, false, ran, { State::Failed } }),
+    [](const auto& info) -> std::string {
+        if (info.param.pinchDelegateAllows)
+            return "PinchDelegateAllows";
+        return info.param.rotationDelegateAllows ? "RotationDelegateAllows" : "NeitherDelegateAllows";
+    });
 
 TEST_F(UIGestureRecognizerTest, DelegateThatRefusesToBeginMakesItFail)
 {

@@ -4,7 +4,9 @@
 #include "platform/ui/NSLayoutConstraint.h"
 #include "platform/ui/UIView.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <map>
 
 static void PrintTo(const CGRect& rect, std::ostream* out)
 {
@@ -147,10 +149,27 @@ TEST_P(MalformedVisualFormat, LogsAndMakesNoConstraints)
     EXPECT_NE(log[0].find("layout format"), std::string::npos) << log[0];
 }
 
+// The format spelled out in words, behind its place in the list so that names stay unique.
+std::string formatCaseName(const testing::TestParamInfo<const char*>& info)
+{
+    static const std::map<char, std::string> words { { '|', "Edge" }, { '[', "View" }, { ']', "" }, { '-', "Gap" },
+        { '(', "Size" }, { ')', "" }, { '=', "Eq" }, { '>', "Ge" }, { '@', "At" }, { ',', "Comma" }, { '.', "Dot" },
+        { ':', "" } };
+    std::string name = "Case" + std::to_string(info.index) + "_";
+    for (char c : std::string(info.param)) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (auto word = words.find(c); word != words.end())
+            name += word->second;
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(VisualFormat, MalformedVisualFormat,
     testing::Values("", "H:", "H:|", "X:[a]", "H:[a", "H:[]", "H:[a]-", "H:[a]-4", "H:[a]-(4-[b]", "H:[a](4)",
         "H:[a]|[b]", "H:[a]||", "H:[nosuch]", "H:[gone]", "H:[a(==nosuch)]", "H:[a]-nosuch-[b]", "H:[a]-b-[b]",
         "H:[a(>=)]", "H:[a(@5)]", "H:[a(4@)]", "H:[a(4,)]", "H:[a(..)]", "H:|[orphan]", "H:[orphan]-|", "V:[a][b]",
-        "H:[a]-(==4@m,)-[b]", "H:[a]--[b]", "H:[a][b]x"));
+        "H:[a]-(==4@m,)-[b]", "H:[a]--[b]", "H:[a][b]x"),
+    formatCaseName);
 
 }
