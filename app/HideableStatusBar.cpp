@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace HideableStatusBar {
 
@@ -29,6 +30,9 @@ bool statusBarHidden(const UIViewController& controller)
 
 void setStatusBarHidden(UIViewController& controller, bool hidden)
 {
+    // Until a flag is first written every controller answers NO, which is the platform's own answer too.
+    static std::once_flag installed;
+    std::call_once(installed, [] { UIViewController::setStatusBarHiddenDefault(prefersStatusBarHidden); });
     auto& all = flags();
     std::erase_if(all, [](const auto& entry) { return entry.first.expired(); });
     all[controller.weak_from_this()] = hidden;

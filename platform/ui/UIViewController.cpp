@@ -381,3 +381,25 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const
         return presenter;
     return parentViewController();
 }
+
+namespace {
+
+// Main thread only, like every controller.
+UIViewController::StatusBarHiddenDefault& statusBarHiddenDefault()
+{
+    static UIViewController::StatusBarHiddenDefault answer;
+    return answer;
+}
+
+}
+
+bool UIViewController::prefersStatusBarHidden() const
+{
+    auto& answer = statusBarHiddenDefault();
+    return answer ? answer(*this) : false;
+}
+
+void UIViewController::setStatusBarHiddenDefault(StatusBarHiddenDefault answer)
+{
+    statusBarHiddenDefault() = std::move(answer);
+}

@@ -87,8 +87,11 @@ public:
     bool isBeingPresented() const { return m_isBeingPresented; }
     bool isBeingDismissed() const { return m_isBeingDismissed; }
 
-    // Status bar.
-    virtual bool prefersStatusBarHidden() const { return false; }
+    // Status bar. A controller that does not decide for itself answers through the installed default (NO until an
+    // application installs one), the way a category on every controller would.
+    virtual bool prefersStatusBarHidden() const;
+    using StatusBarHiddenDefault = std::function<bool(const UIViewController&)>;
+    static void setStatusBarHiddenDefault(StatusBarHiddenDefault);
     virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyle::Default; }
     // Asks the window to read the two above again; counted for the host and tests.
     void setNeedsStatusBarAppearanceUpdate() { ++m_statusBarAppearanceUpdates; }

@@ -24,4 +24,22 @@ TEST(HideableStatusBarTest, FlagBelongsToOneControllerAndStartsVisible)
     EXPECT_FALSE(HideableStatusBar::statusBarHidden(*other));
 }
 
+// The window asks the controller itself; one that does not decide answers from its flag, one that decides keeps
+// its own answer.
+TEST(HideableStatusBarTest, ControllersThatDoNotDecideAnswerTheWindowFromTheFlag)
+{
+    struct AlwaysHidden : UIViewController {
+        bool prefersStatusBarHidden() const override { return true; }
+    };
+    auto camera = UIViewController::make();
+    auto decided = std::make_shared<AlwaysHidden>();
+    HideableStatusBar::setStatusBarHidden(*camera, true);
+    HideableStatusBar::setStatusBarHidden(*decided, false);
+    EXPECT_TRUE(camera->prefersStatusBarHidden());
+    EXPECT_TRUE(decided->prefersStatusBarHidden());
+    HideableStatusBar::setStatusBarHidden(*camera, false);
+    EXPECT_FALSE(camera->prefersStatusBarHidden());
+    EXPECT_FALSE(UIViewController::make()->prefersStatusBarHidden());
+}
+
 }
