@@ -111,6 +111,8 @@ void PushAnimator::startInteractiveTransition(UIViewControllerContextTransitioni
 
     container->insertSubviewAboveSubview(m_wrapper, fromView.get());
     container->insertSubviewAboveSubview(m_veil, fromView.get());
+    fromView->layer().setShouldRasterize(true);
+    m_fromView = fromView;
 
     // The bar takes no touches while the push runs.
     auto navigationController = toController ? toController->navigationController() : nullptr;
@@ -181,6 +183,8 @@ void PushAnimator::finish()
     m_didFinish = true;
     auto self = shared_from_this();
 
+    if (auto fromView = m_fromView.lock())
+        fromView->layer().setShouldRasterize(false);
     if (m_displayLink)
         m_displayLink->invalidate();
     if (m_guard)

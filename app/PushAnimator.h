@@ -86,5 +86,7 @@ private:
     std::shared_ptr<UIImageView> m_shadow;
     std::shared_ptr<UIView> m_guard;
     std::shared_ptr<UIView> m_toView;
+    // Rasterized while it slides.
+    std::weak_ptr<UIView> m_fromView;
     std::weak_ptr<UIView> m_container;
 };

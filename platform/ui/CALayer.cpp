@@ -297,6 +297,13 @@ void CALayer::setMasksToBounds(bool masks) { change("masksToBounds", &CALayerSta
 
 void CALayer::setOpaque(bool opaque) { m_state.isOpaque = opaque; }
 
+void CALayer::setShouldRasterize(bool shouldRasterize)
+{
+    m_shouldRasterize = shouldRasterize;
+    if (!shouldRasterize)
+        m_rasterCache = {};
+}
+
 void CALayer::setContents(std::shared_ptr<const UIImage> contents)
 {
     change("contents", &CALayerState::contents, std::move(contents));

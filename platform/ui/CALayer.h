@@ -128,6 +128,12 @@ public:
     double transitionSnapshotOpacity() const { return m_state.transitionSnapshotOpacity; }
     void setTransitionSnapshotOpacity(double);
 
+    // While on, the renderer draws the layer and its sublayers once into a bitmap and shows that bitmap until the
+    // flag goes off or the layer's size or scale changes: what a slide of a whole screen needs, at no redraw a
+    // frame. Not animatable.
+    bool shouldRasterize() const { return m_shouldRasterize; }
+    void setShouldRasterize(bool);
+
     // By key (see CALayerState), through the setters above.
     std::optional<CAPropertyValue> valueForKey(std::string_view key) const { return m_state.valueForKey(key); }
     bool setValueForKey(std::string_view key, const CAPropertyValue&);
@@ -179,5 +185,14 @@ private:
     std::weak_ptr<UIView> m_view;
     CALayerState m_state;
     std::map<std::string, std::any> m_userValues;
+    bool m_shouldRasterize { false };
+    // The renderer's bitmap of this layer's subtree while rasterized; scale is the bitmap's pixels per point.
+    struct RasterCache {
+        std::shared_ptr<UIImage> picture;
+        CGSize size;
+        double scale { 0 };
+    };
+    RasterCache m_rasterCache;
+    friend class ViewRenderer;
     std::vector<std::pair<std::string, std::shared_ptr<CAAnimation>>> m_animations;
 };

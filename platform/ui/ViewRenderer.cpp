@@ -113,7 +113,10 @@ public:
         bool isGroup = state.opacity < 1 || hasShadow;
         if (isGroup)
             cairo_push_group(m_cairo);
-        drawLayer(view, state);
+        if (view.layer().shouldRasterize())
+            drawRasterized(view, state);
+        else
+            drawLayer(view, state);
         if (hasShadow) {
             cairo_pattern_t* content = cairo_pop_group(m_cairo);
             if (state.opacity < 1)
@@ -185,6 +188,25 @@ private:
             drawPicture(*state.transitionSnapshot, state.transitionSnapshot->size(), state.contentsGravity, bounds,
                 state.transitionSnapshotOpacity);
         }
+    }
+
+    void drawRasterized(UIView& view, const CALayerState& state)
+    {
+        auto& cache = view.layer().m_rasterCache;
+        double scale = m_context.scale();
+        if (!cache.picture || cache.size != state.bounds.size || cache.scale != scale) {
+            cache = {};
+            auto raster = CGBitmapContext::make(state.bounds.size, false, scale);
+            if (!raster) {
+                drawLayer(view, state);
+                return;
+            }
+            raster->translateCTM(-state.bounds.origin.x, -state.bounds.origin.y);
+            Painter(*raster).drawLayer(view, state);
+            cache = { raster->image(), state.bounds.size, scale };
+        }
+        if (cache.picture && meetsClip(m_cairo, state.bounds))
+            m_context.drawImage(*cache.picture, state.bounds);
     }
 
     // A picture made for `drawnSize` placed in the bounds by the content mode; a picture of the bounds' own size

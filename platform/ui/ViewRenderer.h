@@ -10,7 +10,8 @@ class UIImage;
 
 // Draws view trees with Cairo: background colours, rounded corners and clips, borders, shadows (cast by what the
 // layer draws, blurred), contents pictures by content mode, what drawRect() drew (kept per view until it asks to
-// be drawn again), opacity of whole subtrees and transition snapshots, all at their presentation values. What
+// be drawn again), opacity of whole subtrees and transition snapshots, all at their presentation values; a layer
+// that rasterizes shows its subtree from the bitmap it keeps. What
 // snapshots, the desktop window and test screenshots are made of. Main thread only.
 class ViewRenderer {
 public:

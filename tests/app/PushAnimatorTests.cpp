@@ -125,6 +125,11 @@ TEST_F(PushAnimatorTest, MidPushTheOldScreenIsVeiledAndTheNewOneCastsAShadow)
     EXPECT_EQ(newScreen.red, 255);
     EXPECT_LT(veiled.red, newScreen.red);
     EXPECT_LT(shadowed.red, veiled.red);
+
+    // The old screen slides as a bitmap, and is itself again once the push is over.
+    EXPECT_TRUE(root->view()->layer().shouldRasterize());
+    ui->advance(1);
+    EXPECT_FALSE(root->view()->layer().shouldRasterize());
 }
 
 TEST_F(PushAnimatorTest, TapOnTheNewScreenEndsThePushAndTellsItOnce)

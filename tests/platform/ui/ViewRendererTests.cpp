@@ -17,6 +17,7 @@ namespace {
 
 constexpr CGPixel white { 255, 255, 255, 255 };
 constexpr CGPixel red { 255, 0, 0, 255 };
+constexpr CGPixel green { 0, 255, 0, 255 };
 constexpr CGPixel blue { 0, 0, 255, 255 };
 
 // Fills its bounds with a colour in drawRect() and counts the calls.
@@ -187,6 +188,41 @@ TEST_F(ViewRendererTest, WhatDrawRectDrewIsKeptUntilTheViewAsksAgain)
     EXPECT_EQ(view->draws, 3);
     at(0, 0, 2);
     EXPECT_EQ(view->draws, 4);
+}
+
+// A rasterized subtree is drawn once and then shown from its bitmap wherever the layer moves, until the flag goes
+// off or the size changes.
+TEST_F(ViewRendererTest, ARasterizedLayerShowsItsBitmapUntilTheFlagGoesOff)
+{
+    auto screen = UIView::make(CGRectMake(0, 0, 40, 40));
+    auto drawing = DrawingView::make(CGRectMake(0, 0, 20, 20));
+    auto inner = box(CGRectMake(20, 20, 20, 20), UIColor::colorWithRGB255(255, 0, 0));
+    screen->addSubview(drawing);
+    screen->addSubview(inner);
+    root->addSubview(screen);
+    screen->layer().setShouldRasterize(true);
+    EXPECT_EQ(at(30, 30), red);
+
+    inner->setBackgroundColor(UIColor::colorWithRGB255(0, 255, 0));
+    drawing->setNeedsDisplay();
+    screen->setFrame(CGRectMake(50, 50, 40, 40));
+    rerender();
+    EXPECT_EQ(at(80, 80), red) << "the kept bitmap, moved with the layer";
+    EXPECT_EQ(at(55, 55), blue);
+    EXPECT_EQ(drawing->draws, 1);
+
+    screen->layer().setShouldRasterize(false);
+    rerender();
+    EXPECT_EQ(at(80, 80), green);
+    EXPECT_EQ(drawing->draws, 2);
+
+    screen->layer().setShouldRasterize(true);
+    rerender();
+    at(0, 0);
+    inner->setBackgroundColor(UIColor::colorWithRGB255(255, 0, 0));
+    screen->setFrame(CGRectMake(50, 50, 30, 30));
+    rerender();
+    EXPECT_EQ(at(75, 75), red) << "a new size draws the subtree again";
 }
 
 TEST_F(ViewRendererTest, ShadowsFollowWhatTheLayerDraws)
