@@ -172,6 +172,38 @@ std::string removeDotSegments(std::string_view input)
     return output;
 }
 
+// RFC 3986 section 5.3, with the guards its sections 3.3 and 4.2 ask of whoever writes a URL down:
+// without an authority a path that begins with "//" would read as one, so "/." goes before it (as
+// WHATWG URLs have it); without a scheme, a colon in the first segment would read as one, so "./"
+// goes before it. Either way the text parses back into the same parts.
+std::string recomposed(std::optional<std::string_view> scheme, std::optional<std::string_view> authority,
+    std::string_view path, std::optional<std::string_view> query, std::optional<std::string_view> fragment)
+{
+    std::string text;
+    if (scheme) {
+        text += *scheme;
+        text += ':';
+    }
+    if (authority) {
+        text += "//";
+        text += *authority;
+    } else if (path.starts_with("//")) {
+        text += "/.";
+    } else if (!scheme && path.substr(0, path.find('/')).find(':') != npos) {
+        text += "./";
+    }
+    text += path;
+    if (query) {
+        text += '?';
+        text += *query;
+    }
+    if (fragment) {
+        text += '#';
+        text += *fragment;
+    }
+    return text;
+}
+
 std::string currentDirectory()
 {
     std::string buffer(PATH_MAX, '\0');
@@ -217,6 +249,9 @@ std::optional<NSURL> NSURL::parse(std::string text, bool allowsEmpty)
         if (!splitAuthority(url.part(url.m_authority)))
             return std::nullopt;
         position = end;
+    } else if (s.substr(position).starts_with("/.//")) {
+        // The "/." that keeps a path beginning with "//" from reading as an authority is not part of it.
+        position += 2;
     }
 
     size_t pathEnd = std::min(s.find_first_of("?#", position), s.size());
@@ -271,21 +306,9 @@ std::optional<NSURL> NSURL::URLWithString(std::string_view text, const NSURL& ba
         path = removeDotSegments(merged);
     }
 
-    std::string target(base.part(base.m_scheme));
-    target += ':';
-    if (authoritySource.m_authority.isPresent) {
-        target += "//";
-        target += authoritySource.part(authoritySource.m_authority);
-    }
-    target += path;
-    if (querySource->m_query.isPresent) {
-        target += '?';
-        target += querySource->part(querySource->m_query);
-    }
-    if (r.m_fragment.isPresent) {
-        target += '#';
-        target += r.part(r.m_fragment);
-    }
+    std::string target
+        = recomposed(base.partIfPresent(base.m_scheme), authoritySource.partIfPresent(authoritySource.m_authority),
+            path, querySource->partIfPresent(querySource->m_query), r.partIfPresent(r.m_fragment));
     return parse(std::move(target), false);
 }
 
@@ -305,6 +328,13 @@ NSURL NSURL::fileURLWithPath(std::string path)
 std::string_view NSURL::part(const Part& part) const
 {
     return std::string_view(m_string).substr(part.location, part.length);
+}
+
+std::optional<std::string_view> NSURL::partIfPresent(const Part& part) const
+{
+    if (!part.isPresent)
+        return std::nullopt;
+    return this->part(part);
 }
 
 std::optional<std::string> NSURL::optionalPart(const Part& part) const
@@ -393,11 +423,12 @@ std::string NSURL::pathExtension() const
 
 NSURL NSURL::URLByAppendingPathComponent(std::string_view component) const
 {
-    std::string text = m_string.substr(0, m_path.location + m_path.length);
-    if (!text.ends_with('/') && (m_path.length || m_authority.isPresent))
-        text += '/';
-    text += percentEncodedBytes(component, NSCharacterSet::URLPathAllowedCharacterSet());
-    text += m_string.substr(m_path.location + m_path.length);
-    auto url = parse(std::move(text), false);
+    std::string path(part(m_path));
+    if (!path.ends_with('/') && (!path.empty() || m_authority.isPresent))
+        path += '/';
+    path += percentEncodedBytes(component, NSCharacterSet::URLPathAllowedCharacterSet());
+    auto url = parse(recomposed(partIfPresent(m_scheme), partIfPresent(m_authority), path, partIfPresent(m_query),
+                         partIfPresent(m_fragment)),
+        false);
     return url ? *url : *this;
 }

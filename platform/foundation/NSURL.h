@@ -9,7 +9,8 @@
 
 // A URL as a value: the text it was made from, kept exactly, and where its parts lie in
 // that text. A URL holds ASCII only; anything else is percent-encoded in it, and the
-// decoded parts are UTF-8.
+// decoded parts are UTF-8. Without an authority, a "/." before a path that begins with
+// "//" only keeps that path from reading as an authority: "tp:/.//h" has the path "//h".
 class NSURL {
 public:
     // An absolute URL or a relative reference (RFC 3986). nullopt for an empty string,
@@ -18,7 +19,8 @@ public:
     // and a character in a part that may not hold it (a second '#', '[' outside a host).
     static std::optional<NSURL> URLWithString(std::string_view);
     // A reference resolved against an absolute base (RFC 3986 section 5.2, dot segments
-    // removed); an absolute reference is taken as written.
+    // removed); an absolute reference is taken as written. A resolved path that begins with "//"
+    // and has no authority to follow is written after "/." ("tp:/.//h"), so it stays a path.
     static std::optional<NSURL> URLWithString(std::string_view, const NSURL& baseURL);
     // "file://" and the path, percent-encoded where a path needs it; a relative path is
     // taken from the working directory.
@@ -66,6 +68,7 @@ private:
     NSURL() = default;
     static std::optional<NSURL> parse(std::string text, bool allowsEmpty);
     std::string_view part(const Part&) const;
+    std::optional<std::string_view> partIfPresent(const Part&) const;
     std::optional<std::string> optionalPart(const Part&) const;
 
     std::string m_string;

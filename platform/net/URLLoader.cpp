@@ -243,13 +243,15 @@ void URLLoader::startTransfer()
 
     // The request's time-out is an idle time-out, as the platform has it: a load fails when no byte
     // has moved for that long (and a connection that takes that long fails too), however long the
-    // whole transfer takes. libcurl's own low-speed check averages over seconds, so it is not used.
+    // body takes. The response head must come whole within it, though, counted from the request's
+    // last byte: header lines dripped or interim answers sent without end keep bytes moving while no
+    // answer ever comes. libcurl's own low-speed check averages over seconds, so it is not used.
     double timeout = request.timeoutInterval();
     if (timeout > 0)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
-    m_lastActivity = std::chrono::steady_clock::now();
-    m_bytesMoved = 0;
-    m_hasTimedOut = false;
+    m_lastActivity = m_requestSentTime = std::chrono::steady_clock::now();
+    m_bytesMoved = m_bytesSent = 0;
+    m_timeoutReason.reset();
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
@@ -336,18 +338,26 @@ int URLLoader::progressCallback(void* context, curl_off_t, curl_off_t downloaded
 {
     auto* loader = static_cast<URLLoader*>(context);
     auto now = std::chrono::steady_clock::now();
+    if (uploaded != loader->m_bytesSent) {
+        loader->m_bytesSent = uploaded;
+        loader->m_requestSentTime = now;
+    }
     // A transfer held back for a slow consumer is not idle.
     if (downloaded + uploaded != loader->m_bytesMoved || loader->m_isPaused) {
         loader->m_bytesMoved = downloaded + uploaded;
         loader->m_lastActivity = now;
-        return 0;
     }
     double timeout = loader->m_request->timeoutInterval();
-    if (timeout > 0 && std::chrono::duration<double>(now - loader->m_lastActivity).count() >= timeout) {
-        loader->m_hasTimedOut = true;
-        return 1;
-    }
-    return 0;
+    if (timeout <= 0)
+        return 0;
+    auto secondsSince
+        = [&](std::chrono::steady_clock::time_point then) { return std::chrono::duration<double>(now - then).count(); };
+    bool isAwaitingHead = !loader->m_response && !loader->m_redirectResponse;
+    if (isAwaitingHead && secondsSince(loader->m_requestSentTime) >= timeout)
+        loader->m_timeoutReason = "no complete answer head within the time-out";
+    else if (secondsSince(loader->m_lastActivity) >= timeout)
+        loader->m_timeoutReason = "nothing arrived within the time-out";
+    return loader->m_timeoutReason ? 1 : 0;
 }
 
 size_t URLLoader::headerCallback(char* bytes, size_t size, size_t count, void* context)
@@ -481,11 +491,14 @@ void URLLoader::transferDidComplete(CURLcode result)
     // A redirect stops its transfer on purpose, at the end of its header: that is no failure.
     bool isStoppedForRedirect = m_redirectRequest || m_redirectError;
     std::optional<NSError> error;
-    if (m_hasTimedOut)
-        error = NSURLErrorMake(
-            NSURLErrorTimedOut, m_request->URL().absoluteString(), "nothing arrived within the time-out");
+    if (m_timeoutReason)
+        error = NSURLErrorMake(NSURLErrorTimedOut, m_request->URL().absoluteString(), *m_timeoutReason);
     else if (result != CURLE_OK && !isStoppedForRedirect)
         error = transferError(result, m_easy, m_request->URL().absoluteString(), m_errorBuffer);
+    else if (!m_response && !isStoppedForRedirect)
+        // libcurl takes a close before the end of the header block for a finished transfer.
+        error = NSURLErrorMake(NSURLErrorNetworkConnectionLost, m_request->URL().absoluteString(),
+            "the connection closed before the answer's head was complete");
     endTransfer();
     if (m_isDone)
         return;

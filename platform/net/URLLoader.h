@@ -87,10 +87,13 @@ private:
     curl_slist* m_connectTo { nullptr };
     char m_errorBuffer[CURL_ERROR_SIZE] {};
     bool m_isPaused { false };
-    // The request's time-out counts from the last byte that moved either way.
+    // The request's time-out counts from the last byte that moved either way, and, until the
+    // response head is complete, also from the moment the last byte of the request went out.
     std::chrono::steady_clock::time_point m_lastActivity;
+    std::chrono::steady_clock::time_point m_requestSentTime;
     curl_off_t m_bytesMoved { 0 };
-    bool m_hasTimedOut { false };
+    curl_off_t m_bytesSent { 0 };
+    std::optional<std::string> m_timeoutReason;
 
     // The response being read.
     int64_t m_statusCode { 0 };

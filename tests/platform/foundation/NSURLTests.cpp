@@ -36,6 +36,8 @@ TEST(NSURL, PartsReadAsWritten)
         { "/relative/p.html?q", "", {}, {}, "/relative/p.html", "/relative/p.html", "q", {}, "p.html", "html" },
         { "//cdn.example/x", "", "cdn.example", {}, "/x", "/x", {}, {}, "x", "" },
         { "#top", "", {}, {}, "", "", {}, "top", "", "" },
+        // Without an authority, "/." keeps a path that begins with "//" a path.
+        { "tp:/.//h/g", "tp", {}, {}, "//h/g", "//h/g", {}, {}, "g", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -152,6 +154,33 @@ TEST(NSURL, ResolvesReferencesAgainstBase)
         EXPECT_EQ(url->absoluteURL(), *url);
     }
 
+    // Bases without an authority: a resolved path that begins with "//" must not become a host.
+    struct HostlessCase {
+        const char* base;
+        const char* reference;
+        const char* resolved;
+        const char* path;
+    };
+    for (auto [baseText, reference, resolved, path] : {
+             HostlessCase { "tp:/.//b../../g;s", "h", "tp:/.//h", "//h" },
+             HostlessCase { "tp:/a/b", "..//x?q", "tp:/.//x?q", "//x" },
+             HostlessCase { "tp:/a", "/.//x#f", "tp:/.//x#f", "//x" },
+             HostlessCase { "tp:/.//h/g", "k", "tp:/.//h/k", "//h/k" },
+             HostlessCase { "tp:/a", "//h/x", "tp://h/x", "/x" },
+         }) {
+        auto hostlessBase = NSURL::URLWithString(baseText);
+        ASSERT_TRUE(hostlessBase) << baseText;
+        auto url = NSURL::URLWithString(reference, *hostlessBase);
+        ASSERT_TRUE(url) << baseText << " " << reference;
+        EXPECT_EQ(url->absoluteString(), resolved) << baseText << " " << reference;
+        EXPECT_EQ(url->path(), path) << resolved;
+        auto reparsed = NSURL::URLWithString(url->absoluteString());
+        ASSERT_TRUE(reparsed);
+        EXPECT_EQ(reparsed->host(), url->host()) << resolved;
+        EXPECT_EQ(reparsed->path(), path) << resolved;
+    }
+    EXPECT_FALSE(NSURL::URLWithString("h", *NSURL::URLWithString("tp:/.//b../../g;s"))->host());
+
     EXPECT_EQ(NSURL::URLWithString("x", *NSURL::URLWithString("https://h"))->absoluteString(), "https://h/x");
     EXPECT_EQ(NSURL::URLWithString("img.png", *NSURL::URLWithString("HTTPS://H/p/q"))->absoluteString(),
         "HTTPS://H/p/img.png");
@@ -189,8 +218,15 @@ TEST(NSURL, AppendingPathComponentKeepsQueryAndFragment)
              Case { "http://h", "b", "http://h/b" },
              Case { "file:///tmp", "x/y.png", "file:///tmp/x/y.png" },
              Case { "http://h/a", "é?#", "http://h/a/%C3%A9%3F%23" },
+             // What is appended never turns into a host or a scheme when the text is read back.
+             Case { "tp:/", "/x", "tp:/.//x" },
+             Case { "tp:/.//h", "x", "tp:/.//h/x" },
+             Case { "?q", "a:b", "./a:b?q" },
          }) {
-        EXPECT_EQ(NSURL::URLWithString(url)->URLByAppendingPathComponent(component).absoluteString(), appended) << url;
+        auto result = NSURL::URLWithString(url)->URLByAppendingPathComponent(component);
+        EXPECT_EQ(result.absoluteString(), appended) << url;
+        EXPECT_EQ(result.host(), NSURL::URLWithString(url)->host()) << url;
+        EXPECT_EQ(result.scheme(), NSURL::URLWithString(url)->scheme()) << url;
     }
 }
 

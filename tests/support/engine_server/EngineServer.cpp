@@ -256,14 +256,34 @@ public:
         reset, // the connection must be reset, not closed
     };
 
-    AnswerWriter(Stream& stream, const EngineAnswer& answer, std::function<bool()> hang)
+    // `wait` sleeps that long, or until the server stops for a negative time; false when it stops.
+    AnswerWriter(Stream& stream, const EngineAnswer& answer, std::function<bool(double)> wait)
         : m_stream(stream)
         , m_answer(answer)
-        , m_hang(std::move(hang))
+        , m_wait(std::move(wait))
     {
     }
 
-    Outcome write(std::string_view bytes)
+    // With a byte interval, the bytes go one at a time, that far apart.
+    Outcome write(std::string_view bytes, double byteIntervalSeconds = 0)
+    {
+        if (byteIntervalSeconds <= 0)
+            return writeAtOnce(bytes);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (!m_wait(byteIntervalSeconds))
+                return Outcome::failed;
+            auto outcome = writeAtOnce(bytes.substr(i, 1));
+            if (outcome != Outcome::written)
+                return outcome;
+        }
+        return Outcome::written;
+    }
+
+    // An answer shorter than its fault's byte count meets the fault at its end.
+    Outcome finish() { return m_answer.fault == EngineAnswer::Fault::none ? Outcome::written : playFault(); }
+
+private:
+    Outcome writeAtOnce(std::string_view bytes)
     {
         if (m_answer.fault != EngineAnswer::Fault::none && m_written + bytes.size() >= m_answer.faultAfterBytes) {
             size_t allowed = static_cast<size_t>(m_answer.faultAfterBytes - m_written);
@@ -278,15 +298,11 @@ public:
         return Outcome::written;
     }
 
-    // An answer shorter than its fault's byte count meets the fault at its end.
-    Outcome finish() { return m_answer.fault == EngineAnswer::Fault::none ? Outcome::written : playFault(); }
-
-private:
     Outcome playFault()
     {
         switch (m_answer.fault) {
         case EngineAnswer::Fault::hang:
-            m_hang();
+            m_wait(-1);
             return Outcome::failed;
         case EngineAnswer::Fault::reset:
             return Outcome::reset;
@@ -297,7 +313,7 @@ private:
 
     Stream& m_stream;
     const EngineAnswer& m_answer;
-    std::function<bool()> m_hang;
+    std::function<bool(double)> m_wait;
     uint64_t m_written { 0 };
 };
 
@@ -561,6 +577,13 @@ void EngineServer::serveConnection(int socket, uint64_t connectionID)
             }
             if (answer.delaySeconds > 0 && !waitUnlessStopping(answer.delaySeconds))
                 break;
+            bool isStopped = false;
+            for (size_t i = 0; i < answer.interimAnswerCount && !isStopped; ++i) {
+                isStopped = !waitUnlessStopping(answer.interimAnswerIntervalSeconds)
+                    || !stream.write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            if (isStopped)
+                break;
 
             bool hasBody
                 = request.method != "HEAD" && answer.status >= 200 && answer.status != 204 && answer.status != 304;
@@ -583,8 +606,8 @@ void EngineServer::serveConnection(int socket, uint64_t connectionID)
                 head += "Connection: close\r\n";
             head += "\r\n";
 
-            AnswerWriter writer(stream, answer, [this] { return waitUnlessStopping(-1); });
-            auto outcome = writer.write(head);
+            AnswerWriter writer(stream, answer, [this](double seconds) { return waitUnlessStopping(seconds); });
+            auto outcome = writer.write(head, answer.headByteIntervalSeconds);
             bool isChunked = answer.framing == EngineAnswer::Framing::chunked;
             size_t pieceSize = isChunked ? std::max<size_t>(1, answer.chunkSize) : 65536;
             for (uint64_t offset = 0; hasBody && outcome == AnswerWriter::Outcome::written && offset < bodyLength;) {
@@ -596,7 +619,7 @@ void EngineServer::serveConnection(int socket, uint64_t connectionID)
                     std::snprintf(size, sizeof size, "%zx\r\n", length);
                     piece = size + piece + "\r\n";
                 }
-                outcome = writer.write(piece);
+                outcome = writer.write(piece, answer.bodyByteIntervalSeconds);
                 offset += length;
             }
             if (hasBody && isChunked && outcome == AnswerWriter::Outcome::written)

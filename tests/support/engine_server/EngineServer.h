@@ -3,6 +3,7 @@
 #include "tests/support/engine_server/TestCertificates.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -63,6 +64,15 @@ struct EngineAnswer {
     // A Content-Length that lies. When it claims more than is sent, the server closes after the body.
     std::optional<uint64_t> claimedContentLength;
     double delaySeconds { 0 }; // before the first byte of the answer
+    // Interim "100 Continue" answers sent before the answer, this far apart (the first after one
+    // interval); `endlessly` keeps sending them until the server stops.
+    size_t interimAnswerCount { 0 };
+    double interimAnswerIntervalSeconds { 0.1 };
+    static constexpr size_t endlessly = SIZE_MAX;
+    // When not 0, the status line and header fields, or the body, go out one byte at a time, this
+    // far apart (before each byte).
+    double headByteIntervalSeconds { 0 };
+    double bodyByteIntervalSeconds { 0 };
     Fault fault { Fault::none };
     uint64_t faultAfterBytes { 0 }; // counted over the whole answer, status line included
     // Answer only once the server has recorded this many requests (or after 10 s, with a 503), so a
