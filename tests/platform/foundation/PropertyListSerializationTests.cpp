@@ -36,7 +36,7 @@ TEST_F(PropertyListSerializationTest, BinaryReaderReadsEveryKindTheWriterWrites)
 {
     PropertyListArray many;
     for (int i = 0; i < 300; ++i)
-        many.push_back(i * 1000);
+        many.emplace_back(i * 1000);
     PropertyListValue value(PropertyListDictionary {
         { "bool", false },
         { "small", 7 },
