@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PropertyListLimits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,21 +78,9 @@ private:
     int m_fd { -1 };
 };
 
-// Reads the suite's file. A file that is there but is no property-list dictionary is moved
-// aside, so the user's old settings stay inspectable and the store starts afresh.
-static PropertyListDictionary readSuiteFile(const std::string& path)
+// The user's old settings stay inspectable there, and the store starts afresh.
+static void moveDamagedFileAside(const std::string& path)
 {
-    if (!NSFileManager::fileExistsAtPath(path))
-        return {};
-    auto data = NSData::contentsOfFile(path);
-    if (!data) {
-        NSLog("Settings file %s cannot be read: %s", path.c_str(), std::strerror(errno));
-        return {};
-    }
-    auto value = PropertyListSerialization::propertyListWithData(*data);
-    if (value && value->is<PropertyListDictionary>())
-        return *value->get<PropertyListDictionary>();
-
     // An earlier damaged copy is kept too: each one may be what someone wants to recover.
     std::string asidePath = path + ".corrupt";
     for (int copy = 2; NSFileManager::fileExistsAtPath(asidePath); ++copy)
@@ -103,6 +92,30 @@ static PropertyListDictionary readSuiteFile(const std::string& path)
     else
         NSLog("Settings file %s is damaged and cannot be moved aside: %s", path.c_str(),
             error.localizedDescription().c_str());
+}
+
+// Reads the suite's file. A file that is there but is no property-list dictionary within
+// PropertyListLimits is moved aside.
+static PropertyListDictionary readSuiteFile(const std::string& path)
+{
+    if (!NSFileManager::fileExistsAtPath(path))
+        return {};
+    // Not even read into memory when it is larger than any settings file may be.
+    std::error_code sizeError;
+    auto size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > PropertyListLimits::maximumBytes) {
+        moveDamagedFileAside(path);
+        return {};
+    }
+    auto data = NSData::contentsOfFile(path);
+    if (!data) {
+        NSLog("Settings file %s cannot be read: %s", path.c_str(), std::strerror(errno));
+        return {};
+    }
+    auto value = PropertyListSerialization::propertyListWithData(*data);
+    if (value && value->is<PropertyListDictionary>())
+        return *value->get<PropertyListDictionary>();
+    moveDamagedFileAside(path);
     return {};
 }
 
@@ -282,6 +295,13 @@ bool NSUserDefaults::synchronize()
 
     if (!changes.empty()) {
         NSData data = PropertyListSerialization::binaryDataWithPropertyList(PropertyListValue(merged));
+        // A file the next start would refuse, and so move aside with every setting in it, is never written.
+        if (!PropertyListSerialization::propertyListWithData(data)) {
+            if (!m_lastSaveFailed)
+                NSLog("Cannot save the settings of %s: they exceed what a settings file may hold", m_suiteName.c_str());
+            m_lastSaveFailed = true;
+            return false;
+        }
         if (!NSFileManager::writeFileAtomically(m_path, data.span(), &error)) {
             if (!m_lastSaveFailed)
                 NSLog("Cannot save the settings of %s to %s: %s", m_suiteName.c_str(), m_path.c_str(),

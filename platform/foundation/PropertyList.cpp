@@ -1,5 +1,11 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/BinaryPropertyListReader.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/PropertyListLimits.h"
+#include "platform/foundation/XMLPropertyListChecker.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -65,13 +71,9 @@ double PropertyListValue::doubleValue() const
     return 0.0;
 }
 
-// Nesting deeper than this is no settings file of ours; refusing it keeps a crafted
-// file from exhausting the stack.
-static constexpr int maximumDepth = 64;
-
 static std::optional<PropertyListValue> fromNode(plist_t node, int depth)
 {
-    if (!node || depth > maximumDepth)
+    if (!node || depth > PropertyListLimits::maximumDepth)
         return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -92,11 +94,10 @@ static std::optional<PropertyListValue> fromNode(plist_t node, int depth)
         return PropertyListValue(value);
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        PropertyListValue result(std::string(value ? value : ""));
-        free(value);
-        return result;
+        // By length: the copying getter asserts that the string holds no NUL.
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return PropertyListValue(value ? std::string(value, static_cast<size_t>(length)) : std::string());
     }
     case PLIST_DATA: {
         char* value = nullptr;
@@ -152,13 +153,49 @@ static std::optional<PropertyListValue> fromNode(plist_t node, int depth)
     }
 }
 
+// libplist's writers take strings up to their first NUL and turn bytes that are not UTF-8
+// into text no reader takes back; such a string or key must not reach them.
+static bool isWritableText(const std::string& text)
+{
+    return text.find('\0') == std::string::npos && isValidUTF8(text);
+}
+
+// For a log line: printable ASCII as it is, every other byte as \xNN, and not too long.
+static std::string printable(const std::string& text)
+{
+    constexpr size_t shownBytes = 64;
+    std::string shown;
+    for (size_t i = 0; i < text.size() && i < shownBytes; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += static_cast<char>(byte);
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0x0F];
+        }
+    }
+    if (text.size() > shownBytes)
+        shown += "...";
+    return shown;
+}
+
 static plist_t toNode(const PropertyListValue& value)
 {
     struct Visitor {
         plist_t operator()(bool v) const { return plist_new_bool(v); }
         plist_t operator()(int64_t v) const { return plist_new_uint(static_cast<uint64_t>(v)); }
         plist_t operator()(double v) const { return plist_new_real(v); }
-        plist_t operator()(const std::string& v) const { return plist_new_string(v.c_str()); }
+        plist_t operator()(const std::string& v) const
+        {
+            if (isWritableText(v))
+                return plist_new_string(v.c_str());
+            // Its bytes are kept, as data, rather than written in a form the next read refuses.
+            NSLog("A property-list string holding NUL or bytes that are not UTF-8 is saved as data: \"%s\"",
+                printable(v).c_str());
+            return plist_new_data(v.data(), v.size());
+        }
         plist_t operator()(const NSData& v) const
         {
             return plist_new_data(reinterpret_cast<const char*>(v.bytes()), v.length());
@@ -173,8 +210,14 @@ static plist_t toNode(const PropertyListValue& value)
         plist_t operator()(const PropertyListDictionary& v) const
         {
             plist_t dictionary = plist_new_dict();
-            for (auto& [key, item] : v)
+            for (auto& [key, item] : v) {
+                if (!isWritableText(key)) {
+                    NSLog("A property-list key holding NUL or bytes that are not UTF-8 is left out: \"%s\"",
+                        printable(key).c_str());
+                    continue;
+                }
                 plist_dict_set_item(dictionary, key.c_str(), toNode(item));
+            }
             return dictionary;
         }
     };
@@ -183,10 +226,14 @@ static plist_t toNode(const PropertyListValue& value)
 
 std::optional<PropertyListValue> PropertyListSerialization::propertyListWithData(const NSData& data)
 {
-    if (data.length() < 8 || data.length() > std::numeric_limits<uint32_t>::max())
+    if (data.length() < 8 || data.length() > PropertyListLimits::maximumBytes)
+        return std::nullopt;
+    if (BinaryPropertyListReader::hasBinaryHeader(data.span()))
+        return BinaryPropertyListReader::read(data.span());
+    if (!XMLPropertyListChecker::isWithinLimits(data.stringView()))
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(data.bytes()), static_cast<uint32_t>(data.length()), &root);
+    plist_from_xml(reinterpret_cast<const char*>(data.bytes()), static_cast<uint32_t>(data.length()), &root);
     if (!root)
         return std::nullopt;
     auto value = fromNode(root, 0);
@@ -194,7 +241,7 @@ std::optional<PropertyListValue> PropertyListSerialization::propertyListWithData
     return value;
 }
 
-template<class Serialize, class Free>
+template <class Serialize, class Free>
 static NSData serialize(const PropertyListValue& value, Serialize serializeNode, Free freeBytes)
 {
     plist_t root = toNode(value);

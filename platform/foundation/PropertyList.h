@@ -76,7 +76,10 @@ private:
 using PropertyListDictionary = PropertyListValue::Dictionary;
 using PropertyListArray = PropertyListValue::Array;
 
-// Reading and writing the file formats, on libplist. Reading takes binary and XML.
+// Reading and writing the file formats. Reading takes binary (our own bounded reader) and
+// XML (libplist, once its tags are within PropertyListLimits); anything beyond those limits
+// reads as nullopt. Writing is libplist's: a string holding NUL or bytes that are not UTF-8
+// is written as data, a dictionary key of that kind is left out, each with a log line.
 class PropertyListSerialization {
 public:
     static std::optional<PropertyListValue> propertyListWithData(const NSData&);

@@ -1,7 +1,10 @@
 #include "app/App.h"
 
+#include "platform/foundation/NSFileManager.h"
+#include "tests/platform/foundation/HostilePropertyLists.h"
 #include "tests/support/ScratchDirectory.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +65,27 @@ TEST_F(AppSettingsTest, MigrationTurnsTinEyeOnOnceOnly)
     App::turnOff(kZTTineyeEnabled);
     App::resetUserDefaultsForTesting();
     EXPECT_FALSE(App::on(kZTTineyeEnabled));
+}
+
+TEST_F(AppSettingsTest, StartsOnEveryHostileSettingsFile)
+{
+    std::string path = NSUserDefaults::make(App::userDefaultsSuiteName)->path();
+    ASSERT_TRUE(NSFileManager::createDirectoryAtPath(std::filesystem::path(path).parent_path().string()));
+    for (auto& list : hostilePropertyLists()) {
+        ASSERT_TRUE(NSFileManager::writeFileAtomically(
+            path, { reinterpret_cast<const uint8_t*>(list.bytes.data()), list.bytes.size() }));
+        App::resetUserDefaultsForTesting();
+
+        EXPECT_TRUE(App::isAutocropOn()) << list.name;
+        EXPECT_TRUE(App::on("migrate538")) << list.name;
+        EXPECT_EQ(App::on("Kept"), !list.isRefused) << list.name;
+        auto disk = storeOnDisk();
+        for (auto& [key, value] : list.afterSave)
+            EXPECT_EQ(disk->objectForKey(key), value) << list.name << " " << key;
+        EXPECT_EQ(disk->objectForKey("migrate538"), PropertyListValue(true)) << list.name;
+        EXPECT_EQ(NSFileManager::fileExistsAtPath(path + ".corrupt"), list.isRefused) << list.name;
+        NSFileManager::removeItemAtPath(path + ".corrupt");
+    }
 }
 
 TEST_F(AppSettingsTest, SwitchesAndTheirSavedValues)

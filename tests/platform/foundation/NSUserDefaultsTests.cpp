@@ -1,7 +1,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/PropertyListLimits.h"
+#include "tests/platform/foundation/HostilePropertyLists.h"
+#include "tests/platform/foundation/LogCapture.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/Subprocess.h"
 
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -19,20 +20,7 @@ constexpr char suite[] = "group.com.example.tests";
 
 class NSUserDefaultsTest : public testing::Test {
 protected:
-    NSUserDefaultsTest()
-    {
-        NSLogSetObserver([this](const std::string& line) {
-            std::lock_guard guard(m_logLock);
-            m_log += line + "\n";
-        });
-    }
-    ~NSUserDefaultsTest() override { NSLogSetObserver(nullptr); }
-
-    std::string log()
-    {
-        std::lock_guard guard(m_logLock);
-        return m_log;
-    }
+    std::string log() { return m_log.text(); }
 
     std::optional<PropertyListDictionary> fileContents(const std::string& path)
     {
@@ -46,8 +34,7 @@ protected:
     }
 
     ScratchDirectory m_scratch;
-    std::mutex m_logLock;
-    std::string m_log;
+    LogCapture m_log;
 };
 
 TEST_F(NSUserDefaultsTest, LooksUpWrittenThenRegisteredThenNothing)
@@ -297,6 +284,71 @@ TEST_F(NSUserDefaultsTest, DamagedFileIsMovedAsideAndTheStoreStartsAfresh)
         ASSERT_TRUE(defaults->synchronize());
         EXPECT_EQ(fileContents(path), (PropertyListDictionary { { "fresh", true } }));
     }
+}
+
+TEST_F(NSUserDefaultsTest, HostileFileIsMovedAsideOrKeepsEveryOtherKey)
+{
+    std::string path = NSUserDefaults::make(suite)->path();
+    std::string asidePath = path + ".corrupt";
+    ASSERT_TRUE(NSFileManager::createDirectoryAtPath(std::filesystem::path(path).parent_path().string()));
+    for (auto& list : hostilePropertyLists()) {
+        m_log.clear();
+        ASSERT_TRUE(NSFileManager::writeFileAtomically(
+            path, { reinterpret_cast<const uint8_t*>(list.bytes.data()), list.bytes.size() }));
+        {
+            auto defaults = NSUserDefaults::make(suite);
+            EXPECT_EQ(defaults->boolForKey("Kept"), !list.isRefused) << list.name;
+            defaults->setBool("Fresh", true);
+            ASSERT_TRUE(defaults->synchronize()) << list.name;
+        }
+        PropertyListDictionary expected = list.afterSave;
+        expected.insert_or_assign("Fresh", true);
+        EXPECT_EQ(fileContents(path), expected) << list.name;
+        EXPECT_EQ(NSUserDefaults::make(suite)->dictionaryRepresentation(), expected) << list.name;
+
+        if (list.isRefused) {
+            EXPECT_EQ(NSData::contentsOfFile(asidePath), NSData::fromString(list.bytes)) << list.name;
+            EXPECT_NE(log().find("is damaged; moved it to " + asidePath), std::string::npos) << list.name << log();
+            ASSERT_TRUE(NSFileManager::removeItemAtPath(asidePath));
+        } else {
+            EXPECT_FALSE(NSFileManager::fileExistsAtPath(asidePath)) << list.name;
+            const char* logged = list.afterSave.contains("Hostile") ? "is saved as data" : "is left out";
+            EXPECT_NE(log().find(logged), std::string::npos) << list.name << log();
+        }
+    }
+}
+
+TEST_F(NSUserDefaultsTest, FileLargerThanAnySettingsFileIsMovedAside)
+{
+    std::string path = NSUserDefaults::make(suite)->path();
+    std::string file = "<plist><dict><key>Kept</key><true/></dict></plist>";
+    file.resize(PropertyListLimits::maximumBytes + 1, ' ');
+    ASSERT_TRUE(
+        NSFileManager::writeFileAtomically(path, { reinterpret_cast<const uint8_t*>(file.data()), file.size() }));
+
+    auto defaults = NSUserDefaults::make(suite);
+    EXPECT_FALSE(defaults->objectForKey("Kept"));
+    EXPECT_TRUE(NSFileManager::fileExistsAtPath(path + ".corrupt"));
+    EXPECT_NE(log().find("is damaged"), std::string::npos) << log();
+}
+
+TEST_F(NSUserDefaultsTest, SettingsTheNextStartWouldRefuseAreNeverWritten)
+{
+    auto defaults = NSUserDefaults::make(suite);
+    defaults->setBool("Kept", true);
+    ASSERT_TRUE(defaults->synchronize());
+
+    PropertyListValue deep = PropertyListArray {};
+    for (int level = 0; level < PropertyListLimits::maximumDepth + 1; ++level)
+        deep = PropertyListArray { deep };
+    defaults->setObject("deep", deep);
+    EXPECT_FALSE(defaults->synchronize());
+    EXPECT_NE(log().find("exceed what a settings file may hold"), std::string::npos) << log();
+    EXPECT_EQ(fileContents(defaults->path()), (PropertyListDictionary { { "Kept", true } }));
+
+    defaults->removeObjectForKey("deep");
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_TRUE(NSUserDefaults::make(suite)->boolForKey("Kept"));
 }
 
 TEST_F(NSUserDefaultsTest, UnwritableFolderLosesNoWrittenSetting)
