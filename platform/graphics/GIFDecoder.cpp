@@ -96,7 +96,12 @@ std::shared_ptr<const CGImage> decodeGIF(std::span<const uint8_t> bytes)
     int64_t height = screenHeight;
     bool keepsScreen = CGImage::isWithinLimits(screenWidth, screenHeight)
         && (screenWidth * screenHeight - drawnWidth * drawnHeight) * 4 <= emptyMarginAllowance;
-    if (!keepsScreen && drawnWidth * drawnHeight > 0) {
+    if (!keepsScreen && drawnWidth * drawnHeight == 0) {
+        NSLog("GIF: refused a picture of %lld x %lld pixels: its first frame draws nothing on it",
+            static_cast<long long>(screenWidth), static_cast<long long>(screenHeight));
+        return nullptr;
+    }
+    if (!keepsScreen) {
         originX = drawnLeft;
         originY = drawnTop;
         width = drawnWidth;
