@@ -47,6 +47,22 @@ std::optional<NSData> heifWhoseSizeBoxLies()
     return NSData(std::move(bytes));
 }
 
+constexpr CGPixel heifTileColour { 90, 120, 150, 255 };
+
+std::optional<NSData> heifTile()
+{
+    static const auto tile = CodedPictures::heifOf(64, 64, [](int, int) { return heifTileColour; });
+    return tile;
+}
+
+// A grid of one 64 x 64 tile whose size box says 24 x 16 and whose grid data says 8192 x 8192,
+// the size that libheif allocates for it.
+std::optional<NSData> heifGridWhoseDataLies()
+{
+    auto tile = heifTile();
+    return tile ? CodedPictures::heifGridOf(*tile, 1, 24, 16, 8192, 8192) : std::nullopt;
+}
+
 // The headers of a progressive 4:2:0 JPEG of 11585 x 11585 pixels and the start of its first scan:
 // 180 bytes where the picture needs its 3 million blocks.
 NSData progressiveJPEGHeader()
@@ -111,6 +127,9 @@ const std::vector<Case>& craftedCases()
                 "HEIF: refused the file: image item 1 is coded as 4096 x 4096 pixels but declares 24 x 16" });
         else
             std::fprintf(stderr, "libheif has no HEVC encoder here: the HEIF case is left out\n");
+        if (auto grid = heifGridWhoseDataLies())
+            cases.push_back({ "HEIF grid whose data lies", *grid, 0, 0,
+                "HEIF: refused the file: image item 2 is coded as 8192 x 8192 pixels but declares 24 x 16" });
         return cases;
     }();
     return cases;
@@ -175,6 +194,26 @@ TEST(PictureDecoderLimits, GIFKeepsItsScreenUnlessTheEmptyMarginIsHuge)
             CGPixel expected = x == c.pixelX && y == c.pixelY ? CGPixel { 255, 255, 255, 255 } : CGPixel {};
             EXPECT_EQ(raster.pixelAt(x, y), expected) << x << ", " << y;
         }
+    }
+}
+
+TEST(PictureDecoderLimits, HEIFGridThatTellsTheTruthStillDecodes)
+{
+    auto tile = heifTile();
+    if (!tile)
+        GTEST_SKIP() << "libheif has no HEVC encoder on this machine";
+    auto grid = CodedPictures::heifGridOf(*tile, 2, 128, 64, 128, 64);
+    ASSERT_TRUE(grid);
+    LogCapture log;
+    auto image = UIImage::imageWithData(*grid);
+    ASSERT_TRUE(image) << testing::PrintToString(log.lines());
+    ASSERT_EQ(image->cgImage()->width(), 128);
+    ASSERT_EQ(image->cgImage()->height(), 64);
+    for (int x : { 10, 32, 96, 120 }) {
+        CGPixel pixel = image->cgImage()->pixelAt(x, 32);
+        EXPECT_NEAR(pixel.red, heifTileColour.red, 6) << x;
+        EXPECT_NEAR(pixel.green, heifTileColour.green, 6) << x;
+        EXPECT_NEAR(pixel.blue, heifTileColour.blue, 6) << x;
     }
 }
 
