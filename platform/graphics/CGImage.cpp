@@ -116,8 +116,7 @@ bool CGImage::isAcceptableSize(int64_t width, int64_t height, const char* source
             static_cast<long long>(height));
         return false;
     }
-    if (width > maximumSide || height > maximumSide || width * height > maximumPixels
-        || width * height * 4 > maximumBytes) {
+    if (!isWithinLimits(width, height)) {
         NSLog("%s: refused a picture of %lld x %lld pixels: the limit is %lld pixels a side, %lld pixels and %lld "
               "bytes",
             source, static_cast<long long>(width), static_cast<long long>(height), static_cast<long long>(maximumSide),
@@ -125,6 +124,12 @@ bool CGImage::isAcceptableSize(int64_t width, int64_t height, const char* source
         return false;
     }
     return true;
+}
+
+bool CGImage::isWithinLimits(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= maximumSide && height <= maximumSide && width * height <= maximumPixels
+        && width * height * 4 <= maximumBytes;
 }
 
 std::shared_ptr<uint8_t[]> CGImage::allocateBytes(size_t length)

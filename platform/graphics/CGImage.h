@@ -66,6 +66,8 @@ public:
     static constexpr int64_t maximumBytes = int64_t(512) << 20;
     // Whether a raster of this size may be made; logs the reason when not. `source` names the caller.
     static bool isAcceptableSize(int64_t width, int64_t height, const char* source);
+    // The same test, silent, for a decoder weighing one size against another.
+    static bool isWithinLimits(int64_t width, int64_t height);
 
     // Uninitialised bytes for a raster that the caller fills completely.
     static std::shared_ptr<uint8_t[]> allocateBytes(size_t length);

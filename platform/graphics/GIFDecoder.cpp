@@ -1,5 +1,7 @@
 #include "platform/graphics/ImageCodecs.h"
 
+#include "platform/foundation/NSLog.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -72,31 +74,63 @@ std::shared_ptr<const CGImage> decodeGIF(std::span<const uint8_t> bytes)
     const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : file->SColorMap;
     if (!colors || frame.Width <= 0 || frame.Height <= 0)
         return nullptr;
-    int width = file->SWidth;
-    int height = file->SHeight;
-    if (width <= 0 || height <= 0) {
-        width = frame.Left + frame.Width;
-        height = frame.Top + frame.Height;
+    int64_t screenWidth = file->SWidth;
+    int64_t screenHeight = file->SHeight;
+    if (screenWidth <= 0 || screenHeight <= 0) {
+        screenWidth = int64_t(frame.Left) + frame.Width;
+        screenHeight = int64_t(frame.Top) + frame.Height;
+    }
+    // What the first frame draws on the screen. A screen far larger than that would make a few
+    // bytes of file into a huge transparent raster: beyond a small margin, or beyond the raster
+    // limits, the picture is only what is drawn.
+    int64_t drawnLeft = std::max<int64_t>(frame.Left, 0);
+    int64_t drawnTop = std::max<int64_t>(frame.Top, 0);
+    int64_t drawnWidth
+        = std::max<int64_t>(std::min<int64_t>(int64_t(frame.Left) + frame.Width, screenWidth) - drawnLeft, 0);
+    int64_t drawnHeight
+        = std::max<int64_t>(std::min<int64_t>(int64_t(frame.Top) + frame.Height, screenHeight) - drawnTop, 0);
+    constexpr int64_t emptyMarginAllowance = int64_t(16) << 20;
+    int64_t originX = 0;
+    int64_t originY = 0;
+    int64_t width = screenWidth;
+    int64_t height = screenHeight;
+    bool keepsScreen = CGImage::isWithinLimits(screenWidth, screenHeight)
+        && (screenWidth * screenHeight - drawnWidth * drawnHeight) * 4 <= emptyMarginAllowance;
+    if (!keepsScreen && drawnWidth * drawnHeight == 0) {
+        NSLog("GIF: refused a picture of %lld x %lld pixels: its first frame draws nothing on it",
+            static_cast<long long>(screenWidth), static_cast<long long>(screenHeight));
+        return nullptr;
+    }
+    if (!keepsScreen) {
+        originX = drawnLeft;
+        originY = drawnTop;
+        width = drawnWidth;
+        height = drawnHeight;
     }
     if (!CGImage::isAcceptableSize(width, height, "GIF")
         || !CGImage::isAcceptableSize(frame.Width, frame.Height, "GIF"))
         return nullptr;
+    if (!keepsScreen) {
+        NSLog("GIF: the logical screen of %lld x %lld pixels is empty but for %lld x %lld pixels; the picture is those",
+            static_cast<long long>(screenWidth), static_cast<long long>(screenHeight), static_cast<long long>(width),
+            static_cast<long long>(height));
+    }
 
-    int bytesPerRow = width * 4;
+    int bytesPerRow = int(width) * 4;
     auto pixels = CGImage::allocateBytes(size_t(bytesPerRow) * height);
     std::memset(pixels.get(), 0, size_t(bytesPerRow) * height);
-    bool coversScreen
-        = frame.Left <= 0 && frame.Top <= 0 && frame.Left + frame.Width >= width && frame.Top + frame.Height >= height;
+    bool coversPicture = frame.Left <= originX && frame.Top <= originY && frame.Left + frame.Width >= originX + width
+        && frame.Top + frame.Height >= originY + height;
     bool sawTransparency = false;
 
     std::vector<GifPixelType> line(size_t(frame.Width));
     auto storeLine = [&](int frameRow) {
-        int y = frame.Top + frameRow;
+        int64_t y = frame.Top + frameRow - originY;
         if (y < 0 || y >= height)
             return;
         uint8_t* row = pixels.get() + size_t(y) * bytesPerRow;
         for (int column = 0; column < frame.Width; ++column) {
-            int x = frame.Left + column;
+            int64_t x = frame.Left + column - originX;
             if (x < 0 || x >= width)
                 continue;
             int index = line[size_t(column)];
@@ -130,6 +164,6 @@ std::shared_ptr<const CGImage> decodeGIF(std::span<const uint8_t> bytes)
             storeLine(row);
         }
     }
-    bool opaque = coversScreen && !sawTransparency;
-    return CGImage::makeNative(width, height, opaque, bytesPerRow, std::move(pixels));
+    bool opaque = coversPicture && !sawTransparency;
+    return CGImage::makeNative(int(width), int(height), opaque, bytesPerRow, std::move(pixels));
 }

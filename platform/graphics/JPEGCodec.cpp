@@ -22,9 +22,15 @@ struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
     bool truncated { false };
+    char message[JMSG_LENGTH_MAX] {};
 };
 
-void errorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void errorExit(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    info->err->format_message(info, manager->message);
+    longjmp(manager->jump, 1);
+}
 
 void emitMessage(j_common_ptr info, int level)
 {
@@ -81,6 +87,42 @@ void convertCMYKRow(uint8_t* row, int width, bool inverted)
     }
 }
 
+// Decoding may hold the picture's raster and, beside it, as much again for libjpeg: a file
+// with several scans keeps every coefficient of the picture until the last scan has come. The
+// file is refused by its header when that would not be enough, or when the file is too short
+// to be the picture the header describes, before libjpeg allocates anything large.
+bool fitsMemoryBudget(jpeg_decompress_struct& info, size_t fileLength)
+{
+    constexpr uint64_t allowance = uint64_t(64) << 20;
+    uint64_t rasterBytes = uint64_t(info.image_width) * info.image_height * 4;
+    uint64_t blocks = 0;
+    uint64_t coefficientBytes = 0;
+    for (int index = 0; index < info.num_components; ++index) {
+        const jpeg_component_info& component = info.comp_info[index];
+        blocks += uint64_t(component.width_in_blocks) * component.height_in_blocks;
+        auto roundUp = [](uint64_t value, uint64_t step) { return (value + step - 1) / step * step; };
+        coefficientBytes += roundUp(component.width_in_blocks, uint64_t(component.h_samp_factor))
+            * roundUp(component.height_in_blocks, uint64_t(component.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    // Huffman codes are at least one bit long, and every block's DC coefficient takes one.
+    // Arithmetic coding has no such floor.
+    if (!info.arith_code && uint64_t(fileLength) * 8 < blocks) {
+        NSLog("JPEG: refused a picture of %u x %u pixels: %zu bytes cannot hold its %llu blocks", info.image_width,
+            info.image_height, fileLength, static_cast<unsigned long long>(blocks));
+        return false;
+    }
+    uint64_t budget = rasterBytes + allowance;
+    if (jpeg_has_multiple_scans(&info) && coefficientBytes > budget) {
+        NSLog("JPEG: refused a picture of %u x %u pixels: its coefficients need %llu bytes, more than the %llu allowed",
+            info.image_width, info.image_height, static_cast<unsigned long long>(coefficientBytes),
+            static_cast<unsigned long long>(budget));
+        return false;
+    }
+    // libjpeg's own limit stands behind the estimate above.
+    info.mem->max_memory_to_use = long(budget);
+    return true;
+}
+
 bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
 {
     if (setjmp(state.error.jump))
@@ -93,6 +135,8 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     if (jpeg_read_header(&state.info, TRUE) != JPEG_HEADER_OK)
         return false;
     if (!CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
+        return false;
+    if (!fitsMemoryBudget(state.info, bytes.size()))
         return false;
 
     for (jpeg_saved_marker_ptr marker = state.info.marker_list; marker; marker = marker->next) {
@@ -246,8 +290,13 @@ std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes)
     DecodeState state;
     installErrorManager(state.error);
     state.info.err = &state.error.base;
-    if (!runDecode(state, bytes))
+    if (!runDecode(state, bytes)) {
+        if (state.error.message[0])
+            NSLog("JPEG: cannot decode the picture: %s", state.error.message);
+        else if (state.error.truncated)
+            NSLog("JPEG: cannot decode the picture: the file ends before the picture does");
         return std::nullopt;
+    }
     auto raster = CGImage::makeNative(state.width, state.height, true, state.width * 4, std::move(state.pixels));
     if (!raster)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/platform/graphics/CodedPictures.h"
+#include "tests/platform/graphics/LogCapture.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 #include <cstring>
 
 #include <gif_lib.h>
-#include <libheif/heif.h>
 #include <webp/encode.h>
 
 namespace {
@@ -134,50 +135,10 @@ NSData gifOf(const std::vector<std::vector<int>>& indices, bool interlaced)
     return NSData(std::move(out));
 }
 
-heif_error writeHEIF(heif_context*, const void* data, size_t size, void* userdata)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(userdata);
-    auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-    return { heif_error_Ok, heif_suberror_Unspecified, "" };
-}
-
 // An HEVC-coded HEIF of the quadrants, or nothing when libheif has no HEVC encoder here.
 std::optional<NSData> heifOfQuadrants(int width, int height)
 {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
-        heif_context_free(context);
-        return std::nullopt;
-    }
-    heif_encoder_set_lossy_quality(encoder, 95);
-    heif_image* image = nullptr;
-    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            CGPixel p = quadrant(x, y, width, height);
-            uint8_t* out = plane + size_t(y) * stride + size_t(x) * 3;
-            out[0] = p.red;
-            out[1] = p.green;
-            out[2] = p.blue;
-        }
-    }
-    std::vector<uint8_t> bytes;
-    heif_error encoded = heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-    if (encoded.code == heif_error_Ok) {
-        heif_writer writer { 1, writeHEIF };
-        heif_context_write(context, &writer, &bytes);
-    }
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    if (bytes.empty())
-        return std::nullopt;
-    return NSData(std::move(bytes));
+    return CodedPictures::heifOf(width, height, [=](int x, int y) { return quadrant(x, y, width, height); });
 }
 
 NSData webpOf(const UIImage& image)
@@ -198,26 +159,6 @@ NSData webpOf(const UIImage& image)
 }
 
 NSData truncated(const NSData& data) { return data.subdata(0, data.length() / 2); }
-
-class LogCapture {
-public:
-    LogCapture()
-    {
-        NSLogSetObserver([this](const std::string& line) { m_lines.push_back(line); });
-    }
-    ~LogCapture() { NSLogSetObserver(nullptr); }
-    bool contains(const std::string& text) const
-    {
-        for (const auto& line : m_lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::string> m_lines;
-};
 
 TEST(UIImage, SizeIsInPointsAfterOrientationAndScale)
 {
@@ -428,33 +369,13 @@ TEST(UIImage, DamagedAndUnknownBytesGiveNoPicture)
         EXPECT_FALSE(UIImage::imageWithData(c.bytes)) << c.name;
 }
 
-uint32_t crc32Of(const uint8_t* bytes, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 TEST(UIImage, HeadersClaimingHugeRastersAreRefusedBeforeAllocating)
 {
     // A well-formed PNG header of 100000 x 100000 pixels, then a token of image data.
     std::vector<uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    auto appendChunk = [&](const char* type, std::vector<uint8_t> body) {
-        uint32_t length = uint32_t(body.size());
-        png.insert(png.end(), { uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length) });
-        size_t start = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), body.begin(), body.end());
-        uint32_t crc = crc32Of(png.data() + start, png.size() - start);
-        png.insert(png.end(), { uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc) });
-    };
-    appendChunk("IHDR", { 0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0, 8, 6, 0, 0, 0 });
-    appendChunk("IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
-    appendChunk("IEND", {});
+    CodedPictures::appendPNGChunk(png, "IHDR", { 0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0, 8, 6, 0, 0, 0 });
+    CodedPictures::appendPNGChunk(png, "IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
+    CodedPictures::appendPNGChunk(png, "IEND", {});
 
     // A real JPEG whose frame header is changed to claim 60000 x 60000 (JPEG sides stop at 65535).
     NSData small = jpegOf(*quadrants(16, 16));
