@@ -81,8 +81,8 @@ ShrinkPickerView::ShrinkPickerView(bool isDark)
 
 ShrinkPickerView::~ShrinkPickerView()
 {
-    if (auto wheel = m_bandWheel.lock())
-        wheel->removeContentOffsetObserver(m_bandWheelObserver);
+    if (auto wheel = m_followedWheel.lock())
+        wheel->removeContentOffsetObserver(m_wheelObserver);
 }
 
 const std::vector<int64_t>& ShrinkPickerView::pickerViewValues()
@@ -183,9 +183,12 @@ void ShrinkPickerView::pickerViewDidSelectRow(UIPickerView&, int64_t row, int64_
     App::userDefaults()->setInteger(settingsKey, values[size_t(row)]);
 }
 
-std::shared_ptr<UIView> ShrinkPickerView::selectionBandViewForRow(int64_t row) const
+std::shared_ptr<UIView> ShrinkPickerView::strip(Strip which) const { return m_strips[which].clip; }
+
+std::shared_ptr<UIView> ShrinkPickerView::stripViewForRow(Strip which, int64_t row) const
 {
-    return row >= 0 && size_t(row) < m_bandRows.size() ? m_bandRows[size_t(row)] : nullptr;
+    const auto& rows = m_strips[which].rows;
+    return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)] : nullptr;
 }
 
 void ShrinkPickerView::layoutSubviews()
@@ -194,71 +197,96 @@ void ShrinkPickerView::layoutSubviews()
     if (bounds().size.width != m_rowsWidth) {
         m_rowsWidth = bounds().size.width;
         reloadAllComponents();
-        m_bandWheel.reset();
+        m_followedWheel.reset();
     }
     UIPickerView::layoutSubviews();
     auto wheel = wheelForComponent(0);
     if (!wheel)
         return;
-    // Rows drawn under a view tagged 1002 take the larger font; the wheel's own rows find 1000 first.
-    wheel->setTag(1000);
-    if (!m_band) {
-        m_band = UIView::make();
-        m_band->setTag(1002);
-        m_band->setClipsToBounds(true);
-        m_band->setUserInteractionEnabled(false);
-        auto indicator = UIView::make();
-        indicator->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-        indicator->setBackgroundColor(m_isDark ? UIColor::colorWithWhite(1, 0.08) : UIColor::colorWithWhite(0, 0.05));
-        indicator->layer().setCornerRadius(8);
-        m_band->addSubview(indicator);
-        m_bandContent = UIView::make();
-        m_band->addSubview(m_bandContent);
-    }
-    if (m_bandWheel.lock() != wheel)
+    if (!m_column)
+        buildStrips();
+    if (m_followedWheel.lock() != wheel)
         followWheel(wheel);
     CGSize size = bounds().size;
-    // The band hides the wheel's own rows under it, so it is filled like the picker.
-    m_band->setBackgroundColor(backgroundColor().value_or(UIColor::whiteColor()));
-    m_band->setFrame({ { 0, (size.height - rowHeight) / 2 }, { size.width, rowHeight } });
-    m_band->subviews().front()->setFrame({ { 8, 0 }, { std::max(0.0, size.width - 16), rowHeight } });
-    if (m_band->superview().get() != this)
-        addSubview(m_band);
+    double bandTop = (size.height - rowHeight) / 2;
+    m_column->setFrame({ CGPointZero, size });
+    m_strips[Upper].clip->setFrame({ { 0, 0 }, { size.width, std::max(0.0, bandTop) } });
+    m_strips[Band].clip->setFrame({ { 0, bandTop }, { size.width, rowHeight } });
+    m_strips[Lower].clip->setFrame(
+        { { 0, bandTop + rowHeight }, { size.width, std::max(0.0, size.height - bandTop - rowHeight) } });
+    m_strips[Band].clip->subviews().front()->setFrame({ { 8, 0 }, { std::max(0.0, size.width - 16), rowHeight } });
+    if (m_column->superview().get() != this)
+        addSubview(m_column);
     else
-        bringSubviewToFront(m_band.get());
-    placeBandContent();
+        bringSubviewToFront(m_column.get());
+    placeStripContents();
+}
+
+void ShrinkPickerView::buildStrips()
+{
+    m_column = UIView::make();
+    m_column->setUserInteractionEnabled(false);
+    for (size_t which = 0; which < 3; ++which) {
+        auto& strip = m_strips[which];
+        strip.clip = UIView::make();
+        // Rows find the nearest tag of 1000 or more above them: only the band's is 1002.
+        strip.clip->setTag(int64_t(1000 + which));
+        strip.clip->setClipsToBounds(true);
+        if (which == Band) {
+            auto indicator = UIView::make();
+            indicator->setBackgroundColor(
+                m_isDark ? UIColor::colorWithWhite(1, 0.08) : UIColor::colorWithWhite(0, 0.05));
+            indicator->layer().setCornerRadius(8);
+            strip.clip->addSubview(indicator);
+        }
+        strip.content = UIView::make();
+        strip.clip->addSubview(strip.content);
+        m_column->addSubview(strip.clip);
+    }
 }
 
 void ShrinkPickerView::followWheel(const std::shared_ptr<UIScrollView>& wheel)
 {
-    if (auto old = m_bandWheel.lock())
-        old->removeContentOffsetObserver(m_bandWheelObserver);
-    for (auto& row : m_bandRows)
-        row->removeFromSuperview();
-    m_bandRows.clear();
-    int64_t count = pickerViewNumberOfRowsInComponent(*this, 0);
+    if (auto old = m_followedWheel.lock())
+        old->removeContentOffsetObserver(m_wheelObserver);
+    int64_t count = numberOfRowsInComponent(0);
+    // The strips show the rows; the wheel's own stay, hidden, to be turned.
     for (int64_t row = 0; row < count; ++row) {
-        auto view = pickerViewViewForRow(*this, row, 0, nullptr);
-        m_bandContent->addSubview(view);
-        m_bandRows.push_back(view);
+        if (auto shown = viewForRowForComponent(row, 0))
+            shown->setHidden(true);
     }
-    m_bandWheel = wheel;
+    for (auto& strip : m_strips) {
+        for (auto& row : strip.rows)
+            row->removeFromSuperview();
+        strip.rows.clear();
+        for (int64_t row = 0; row < count; ++row) {
+            auto view = pickerViewViewForRow(*this, row, 0, nullptr);
+            if (!view)
+                view = UIView::make();
+            strip.content->addSubview(view);
+            strip.rows.push_back(view);
+        }
+    }
+    m_followedWheel = wheel;
     std::weak_ptr<ShrinkPickerView> weakSelf = std::static_pointer_cast<ShrinkPickerView>(shared_from_this());
-    m_bandWheelObserver = wheel->addContentOffsetObserver([weakSelf](CGPoint) {
+    m_wheelObserver = wheel->addContentOffsetObserver([weakSelf](CGPoint) {
         if (auto self = weakSelf.lock())
-            self->placeBandContent();
+            self->placeStripContents();
     });
 }
 
-void ShrinkPickerView::placeBandContent()
+void ShrinkPickerView::placeStripContents()
 {
-    auto wheel = m_bandWheel.lock();
-    if (!wheel || !m_bandContent)
+    auto wheel = m_followedWheel.lock();
+    if (!wheel || !m_column)
         return;
     double width = bounds().size.width;
-    // The band's top is the wheel's top inset below the picker's top: the content moves with the wheel's offset.
-    double top = -(wheel->contentOffset().y + wheel->contentInset().top);
-    m_bandContent->setFrame({ { 0, top }, { width, rowHeight * double(m_bandRows.size()) } });
-    for (size_t row = 0; row < m_bandRows.size(); ++row)
-        m_bandRows[row]->setFrame({ { 0, rowHeight * double(row) }, { width, rowHeight } });
+    double offset = wheel->contentOffset().y;
+    for (auto& strip : m_strips) {
+        // Each strip shows the part of the wheel's content that lies behind it.
+        double top = -offset - strip.clip->frame().origin.y;
+        strip.content->setFrame({ { 0, top }, { width, rowHeight * double(strip.rows.size()) } });
+        for (size_t row = 0; row < strip.rows.size(); ++row)
+            strip.rows[row]->setFrame({ { 0, rowHeight * double(row) }, { width, rowHeight } });
+    }
 }

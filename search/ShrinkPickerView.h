@@ -13,9 +13,11 @@ class UILabel;
 class UIScrollView;
 
 // The one-wheel picker of the upload size: "Don't shrink", the five named presets and the plain sizes from 60 to 640
-// pixels. Turning the wheel stores the row's value in "ShrinkImageMaximumSideSize" at once. The row in the middle
-// is drawn larger: the picker lays a selection band over the wheel's middle, whose own copies of the rows take the
-// larger font at their first drawing. Main thread only.
+// pixels. Turning the wheel stores the row's value in "ShrinkImageMaximumSideSize" at once. The row in the middle is
+// drawn larger: the platform wheel turns and takes the touches, but its rows are shown by three strips that follow
+// it, the part above the middle (tagged 1000), the part below (1001) and the selection band between them (1002),
+// each with its own copies of the rows; the copies in the band take the larger font at their first drawing. Main
+// thread only.
 class ShrinkPickerView : public UIPickerView, public UIPickerViewDataSource, public UIPickerViewDelegate {
 public:
     static constexpr char settingsKey[] = "ShrinkImageMaximumSideSize";
@@ -37,9 +39,11 @@ public:
     // The colour of the default preset's row.
     UIColor defaultLabelColor() const;
 
-    // The band over the wheel's middle, tagged 1002, and its copy of a row; null before the first layout.
-    std::shared_ptr<UIView> selectionBand() const { return m_band; }
-    std::shared_ptr<UIView> selectionBandViewForRow(int64_t row) const;
+    // The strips over the wheel: 0 above the middle, 1 below it, 2 the selection band; and a strip's copy of a
+    // row. Null before the first layout.
+    enum Strip : size_t { Upper = 0, Lower = 1, Band = 2 };
+    std::shared_ptr<UIView> strip(Strip) const;
+    std::shared_ptr<UIView> stripViewForRow(Strip, int64_t row) const;
 
     // The stored value's text: "Don't shrink", or its size in pixels ("320px" for the default preset).
     static std::string pickerViewTextForCurrentValue();
@@ -68,15 +72,21 @@ protected:
 
 private:
     std::shared_ptr<UILabel> makeLabel(CGRect frame) const;
+    void buildStrips();
     void followWheel(const std::shared_ptr<UIScrollView>&);
-    void placeBandContent();
+    void placeStripContents();
 
     bool m_isDark { false };
     // The width the rows were made for: the preset rows split it in two.
     double m_rowsWidth { 0 };
-    std::shared_ptr<UIView> m_band;
-    std::shared_ptr<UIView> m_bandContent;
-    std::vector<std::shared_ptr<UIView>> m_bandRows;
-    std::weak_ptr<UIScrollView> m_bandWheel;
-    uint64_t m_bandWheelObserver { 0 };
+    struct StripViews {
+        std::shared_ptr<UIView> clip;
+        std::shared_ptr<UIView> content;
+        std::vector<std::shared_ptr<UIView>> rows;
+    };
+    // Holds the three strips in their order, above the wheel.
+    std::shared_ptr<UIView> m_column;
+    StripViews m_strips[3];
+    std::weak_ptr<UIScrollView> m_followedWheel;
+    uint64_t m_wheelObserver { 0 };
 };
