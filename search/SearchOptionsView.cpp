@@ -100,7 +100,7 @@ void SearchOptionsView::buildSubviews()
     m_tableView->setFrame(tableFrame);
     contentView()->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.5));
 
-    m_guide = UIView::make({ 0, -24, width, 76 });
+    m_guide = UIView::make({ 0, guideTop, width, guideHeight });
     m_guide->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     std::weak_ptr<SearchOptionsView> weakSelf = self;
     m_guide->addGestureRecognizer(UIPanGestureRecognizer::make([weakSelf](UIGestureRecognizer& recognizer) {
@@ -112,7 +112,7 @@ void SearchOptionsView::buildSubviews()
             panel->dismiss();
     }));
     auto bar = UIVisualEffectView::make(UIBlurEffect::effectWithStyle(UIBlurEffectStyle::Light));
-    bar->setFrame({ { (width - 36) / 2, (76 - 7) / 2.0 }, { 36, 7 } });
+    bar->setFrame({ { (width - 36) / 2, (guideHeight - 7) / 2 }, { 36, 7 } });
     bar->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin
         | UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
     bar->layer().setCornerRadius(3.5);
@@ -198,6 +198,14 @@ std::optional<double> SearchOptionsView::tableViewHeightForRowAtIndexPath(UITabl
         return rowHeight;
     double height = customHeightForSetting(*section->settings()[size_t(path.row)]);
     return height > -1 ? height : rowHeight;
+}
+
+std::optional<double> SearchOptionsView::tableViewHeightForHeaderInSection(UITableView& tableView, int64_t section)
+{
+    double clearOfGuide = guideTop + guideHeight + 4 - tableView.frame().origin.y;
+    if (section != 0 || clearOfGuide <= tableView.sectionHeaderHeight())
+        return std::nullopt;
+    return clearOfGuide;
 }
 
 void SearchOptionsView::tableViewWillDisplayHeaderViewForSection(UITableView& tableView, UIView& view, int64_t)

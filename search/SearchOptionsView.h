@@ -25,6 +25,9 @@ class UIViewController;
 class SearchOptionsView : public UIVisualEffectView, public UITableViewDataSource, public UITableViewDelegate {
 public:
     static constexpr double rowHeight = 44;
+    // The handle's area: from above the panel's top edge down over its first header.
+    static constexpr double guideTop = -24;
+    static constexpr double guideHeight = 76;
     static constexpr char extensionNote[] = "The app extension uses only Google at this time.";
 
     static std::shared_ptr<SearchOptionsView> initWithFrame(CGRect frame);
@@ -57,6 +60,9 @@ public:
     std::shared_ptr<Section> sectionAt(int64_t index) const;
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&, NSIndexPath) override;
+    // The first section's header reaches below the handle, which takes the touches in front of it, so that the first
+    // row's switch can be reached.
+    std::optional<double> tableViewHeightForHeaderInSection(UITableView&, int64_t section) override;
     void tableViewWillDisplayHeaderViewForSection(UITableView&, UIView&, int64_t section) override;
 
     std::shared_ptr<UITableViewCell> cellForSetting(const Setting&, const std::shared_ptr<UITableViewCell>&);
