@@ -3,6 +3,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
+#include "search/ImageEditing.h"
 #include "search/ShrinkPickerRowLabel.h"
 #include "search/ShrinkPickerRowView.h"
 #include "search/ShrinkPickerView.h"
@@ -101,6 +102,8 @@ TEST_F(ShrinkPickerViewTest, StoredValuesGiveTheirTextAndTheRowThePickerOpensOn)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ShrinkPickerView::pickerViewTextForCurrentValue(), c.text);
         EXPECT_EQ(ShrinkPickerView::rowForValue(ShrinkPickerView::currentValue()), c.row);
+        // The search uploads at the size shown.
+        EXPECT_EQ(ImageEditing::maximumSideSize(), c.stored == 999999 ? 999999 : std::stoll(c.text));
         auto opened = ShrinkPickerView::initWithDark(true);
         EXPECT_EQ(opened->selectedRowInComponent(0), c.row);
         // Opening writes nothing.
