@@ -77,8 +77,9 @@ TEST_F(SizeButtonTest, DotsStandInAColumnAtTheRightEdge)
         CGRect frame = dots()[index]->frame();
         EXPECT_EQ(frame.size, CGSizeMake(6, 6)) << index;
         EXPECT_EQ(frame.origin.x + 6, bounds.size.width) << index;
-        if (index > 0)
+        if (index > 0) {
             EXPECT_EQ(frame.origin.y - previousBottom, 3) << index;
+        }
         previousBottom = frame.origin.y + frame.size.height;
         EXPECT_EQ(dots()[index]->layer().cornerRadius(), 3);
         EXPECT_EQ(dots()[index]->layer().borderWidth(), 1);
