@@ -93,6 +93,7 @@ void SearchOptionsView::buildSubviews()
     m_tableView->setDataSource(self);
     m_tableView->setDelegate(self);
     m_tableView->setBackgroundColor(UIColor::clearColor());
+    m_tableView->setSeparatorColor(UIColor::colorWithWhite(0.3, 1));
     m_tableView->setBounces(false);
     m_tableView->layoutIfNeeded();
     CGRect tableFrame = m_tableView->frame();

@@ -103,6 +103,8 @@ TEST_F(SearchOptionsViewTest, ThePanelShowsTheEngineSwitchesAndTheSizePicker)
     EXPECT_EQ(panel->pickerView()->frame().size.width, 375);
     EXPECT_TRUE(panel->pickerView()->isDark());
 
+    EXPECT_EQ(table.separatorColor(), UIColor::colorWithWhite(0.3, 1));
+    EXPECT_FALSE(table.bounces());
     // Headers in a middle grey over the clear table.
     for (int64_t section = 0; section < 2; ++section) {
         auto header = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(table.headerViewForSection(section));
