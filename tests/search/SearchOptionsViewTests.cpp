@@ -311,6 +311,18 @@ TEST_F(SearchOptionsOnAShortScreenTest, TheNavigationBarHidesWhileThePanelIsShow
     EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
+// On a phone with a home indicator the panel stops above it.
+class SearchOptionsWithTheHomeIndicatorTest : public SearchOptionsViewTest {
+protected:
+    DeviceProfile device() const override { return DeviceProfile::phoneWithNotch(); }
+};
+
+TEST_F(SearchOptionsWithTheHomeIndicatorTest, ThePanelRisesAboveTheHomeIndicator)
+{
+    open();
+    EXPECT_EQ(top(), 812 - panel->lastVisiblePoint() - 34);
+}
+
 TEST_F(SearchOptionsViewTest, ATallScreenKeepsTheNavigationBar)
 {
     open();
