@@ -77,4 +77,31 @@ void exchangeSubview(UIView& view, const UIView& subview, const UIView& withSubv
     view.exchangeSubviewAtIndex(first, second);
 }
 
+UIView* superviewWithTagGreaterThan(UIView& view, int64_t tag)
+{
+    if (view.tag() >= tag)
+        return &view;
+    for (auto superview = view.superview(); superview; superview = superview->superview()) {
+        if (superview->tag() >= tag)
+            return superview.get();
+    }
+    return nullptr;
+}
+
+void superviewWithTagBeforeDrawRect(UIView& view)
+{
+    if (view.tag() != 0)
+        return;
+    view.setTag(1);
+    UIView* marked = superviewWithTagGreaterThan(view, 1000);
+    if (marked && marked->tag() == 1002)
+        superviewWithTagConfigure(view);
+}
+
+void superviewWithTagConfigure(UIView& view)
+{
+    if (auto* configurable = dynamic_cast<SuperviewWithTagConfigurable*>(&view))
+        configurable->superviewWithTagConfigure();
+}
+
 }

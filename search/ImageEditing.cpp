@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "imaging/ImageHelper.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "search/ShrinkPickerView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,8 +30,8 @@ std::shared_ptr<ImageEditing> ImageEditing::make() { return std::shared_ptr<Imag
 
 int64_t ImageEditing::maximumSideSize()
 {
-    auto setting = static_cast<int32_t>(App::userDefaults()->integerForKey("ShrinkImageMaximumSideSize"));
-    return std::abs(static_cast<int64_t>(setting));
+    // Read as the size button and the picker read it, so the upload is the size they show.
+    return ShrinkPickerView::sideSizeForValue(ShrinkPickerView::currentValue());
 }
 
 std::shared_ptr<UIImage> ImageEditing::uploadImageForImage(const std::shared_ptr<UIImage>& image, int64_t maximumSide)

@@ -47,6 +47,20 @@ void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delega
     reloadData();
 }
 
+void UITableView::setSeparatorColor(std::optional<UIColor> color)
+{
+    m_separatorColor = color;
+    for (auto& [path, cell] : m_visibleCells)
+        cell->setSeparatorColor(separatorColorOfRow(path));
+}
+
+std::optional<UIColor> UITableView::separatorColorOfRow(NSIndexPath path) const
+{
+    // The last row of a section has none: the section's edge is its own.
+    bool isLast = path.section < int64_t(m_counts.size()) && path.row + 1 >= m_counts[size_t(path.section)];
+    return isLast ? std::nullopt : m_separatorColor;
+}
+
 void UITableView::setRowHeight(double height)
 {
     m_rowHeight = std::max(0.0, height);
@@ -479,6 +493,7 @@ void UITableView::updateVisibleViews()
         auto shown = m_visibleCells.find(path);
         if (shown != m_visibleCells.end()) {
             shown->second->setFrame(frame);
+            shown->second->setSeparatorColor(separatorColorOfRow(path));
             continue;
         }
         if (!source)
@@ -494,6 +509,7 @@ void UITableView::updateVisibleViews()
             continue;
         }
         cell->setFrame(frame);
+        cell->setSeparatorColor(separatorColorOfRow(path));
         cell->setSelected(m_selected.contains(path), false);
         if (delegate)
             delegate->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);

@@ -67,6 +67,11 @@ public:
     void setSectionHeaderHeight(double);
     double sectionFooterHeight() const { return m_sectionFooterHeight; }
     void setSectionFooterHeight(double);
+    // The hairline between two rows of a section, from the text's left edge to the cell's right edge. None (the
+    // default) draws no line.
+    std::optional<UIColor> separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(std::optional<UIColor>);
+
     std::shared_ptr<UIView> tableHeaderView() const { return m_tableHeaderView; }
     void setTableHeaderView(const std::shared_ptr<UIView>&);
     std::shared_ptr<UIView> tableFooterView() const { return m_tableFooterView; }
@@ -146,6 +151,7 @@ private:
     bool isValid(NSIndexPath) const;
     void updateVisibleViews();
     void recycle(const std::shared_ptr<UITableViewCell>&);
+    std::optional<UIColor> separatorColorOfRow(NSIndexPath) const;
     void recycleAll();
     std::shared_ptr<UIView> makeSectionView(int64_t section, bool isHeader);
     void selectFromTouch(NSIndexPath);
@@ -154,6 +160,7 @@ private:
     std::weak_ptr<UITableViewDataSource> m_dataSource;
     std::weak_ptr<UITableViewDelegate> m_tableDelegate;
     double m_rowHeight { 44 };
+    std::optional<UIColor> m_separatorColor;
     double m_sectionHeaderHeight { 28 };
     double m_sectionFooterHeight { 28 };
     std::shared_ptr<UIView> m_tableHeaderView;

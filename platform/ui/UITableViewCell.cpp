@@ -4,6 +4,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewAnimation.h"
 
 #include <algorithm>
@@ -200,4 +201,26 @@ void UITableViewCell::layoutSubviews()
         place(m_detailTextLabel.get(), { { x, size.height * 0.55 }, { textWidth, size.height * 0.35 } });
         break;
     }
+    if (m_separatorView) {
+        double hairline = 1 / std::max(1.0, UIScreen::mainScreen()->scale());
+        m_separatorView->setFrame({ { x, size.height - hairline }, { std::max(0.0, size.width - x), hairline } });
+        bringSubviewToFront(m_separatorView.get());
+    }
+}
+
+void UITableViewCell::setSeparatorColor(std::optional<UIColor> color)
+{
+    if (!color) {
+        if (m_separatorView)
+            m_separatorView->setHidden(true);
+        return;
+    }
+    if (!m_separatorView) {
+        m_separatorView = UIView::make();
+        m_separatorView->setUserInteractionEnabled(false);
+        addSubview(m_separatorView);
+        setNeedsLayout();
+    }
+    m_separatorView->setBackgroundColor(color);
+    m_separatorView->setHidden(false);
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/UIView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class UITableViewCellStyle {
@@ -76,6 +77,8 @@ protected:
 private:
     friend class UITableView;
     void showSelection(bool animated);
+    // Set by the table for each row it shows; none hides the line.
+    void setSeparatorColor(std::optional<UIColor>);
 
     UITableViewCellStyle m_style;
     std::string m_reuseIdentifier;
@@ -87,6 +90,7 @@ private:
     // The mark drawn for the accessory type when there is no accessory view.
     std::shared_ptr<UILabel> m_accessoryMark;
     std::shared_ptr<UIView> m_selectedBackgroundView;
+    std::shared_ptr<UIView> m_separatorView;
     UITableViewCellAccessoryType m_accessoryType { UITableViewCellAccessoryType::None };
     UITableViewCellSelectionStyle m_selectionStyle { UITableViewCellSelectionStyle::Default };
     bool m_isSelected { false };

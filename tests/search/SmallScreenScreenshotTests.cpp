@@ -1,3 +1,4 @@
+#include "app/ProgressView.h"
 #include "app/Toolbar.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/graphics/UIImage.h"
@@ -6,7 +7,6 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
-#include "app/ProgressView.h"
 #include "tests/support/ui/UIHarness.h"
 
 #include <gtest/gtest.h>

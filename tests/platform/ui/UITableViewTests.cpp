@@ -1,6 +1,7 @@
 #include "tests/support/ui/UIHarness.h"
 
 #include "platform/foundation/NSLog.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -147,6 +148,38 @@ TEST_F(UITableViewTest, GroupedSectionsAreSpacedWithoutTitles)
     show(UITableViewStyle::Grouped, { { "a" }, { "b" } });
     EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::forRow(0, 0)).origin.y, 18);
     EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::forRow(0, 1)).origin.y, 18 + 44 + 18 + 18);
+}
+
+// A hairline between two rows of a section, none below a section's last row, none at all without a colour.
+TEST_F(UITableViewTest, SeparatorsStandBetweenTheRowsOfASection)
+{
+    show(UITableViewStyle::Plain, { { "a", "b" }, { "c" } });
+    ui->rootView()->setBackgroundColor(UIColor::whiteColor());
+    const CGPixel white { 255, 255, 255, 255 };
+    const CGPixel red { 255, 0, 0, 255 };
+    auto lineUnder = [&](double rowBottom, double x) {
+        return UIHarness::pixelAt(*ui->screenshot(), { x, rowBottom - 0.25 });
+    };
+    EXPECT_EQ(lineUnder(44, 100), white);
+
+    table->setSeparatorColor(UIColor::redColor());
+    ui->drain();
+    EXPECT_EQ(lineUnder(44, 100), red);
+    // From the text's left edge.
+    EXPECT_EQ(lineUnder(44, 5), white);
+    EXPECT_EQ(lineUnder(88, 100), white);
+    EXPECT_EQ(lineUnder(132, 100), white);
+
+    // Rows that come back from the pool show the line where they stand now.
+    rows->sections = { { "a" }, { "b", "c" } };
+    table->reloadData();
+    ui->drain();
+    EXPECT_EQ(lineUnder(44, 100), white);
+    EXPECT_EQ(lineUnder(88, 100), red);
+
+    table->setSeparatorColor(std::nullopt);
+    ui->drain();
+    EXPECT_EQ(lineUnder(88, 100), white);
 }
 
 TEST_F(UITableViewTest, ScrolledOutCellsComeBackFromThePool)
