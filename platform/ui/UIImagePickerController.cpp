@@ -139,6 +139,11 @@ void UIImagePickerController::cancelPicking()
         dismissViewControllerAnimated(true);
 }
 
+bool UIImagePickerController::prefersStatusBarHidden() const
+{
+    return m_sourceType == UIImagePickerControllerSourceType::Camera;
+}
+
 void UIImagePickerController::loadView()
 {
     UINavigationController::loadView();

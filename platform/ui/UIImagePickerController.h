@@ -71,6 +71,8 @@ public:
     void finishPickingMediaWithInfo(const UIImagePickerMediaInfo&);
     void cancelPicking();
 
+    // The camera takes the whole screen.
+    bool prefersStatusBarHidden() const override;
     void loadView() override;
 
 protected:
