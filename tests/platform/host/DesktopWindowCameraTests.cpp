@@ -20,6 +20,8 @@
 // The camera picker in a real window: GStreamer's frames reach the screen as the window repaints.
 TEST(DesktopWindowCameraTests, TheWindowShowsTheLiveCameraPreview)
 {
+    // GTK's accessibility bridge needs a session bus that tests do not have.
+    setenv("GTK_A11Y", "none", 0);
     ASSERT_TRUE(gtk_init_check()) << "desktop tests need a display";
     GLibMainLoop::attachMainRunLoop();
     NSRunLoop::main().discardPendingWork();
