@@ -274,6 +274,8 @@ TEST_F(UIImagePickerControllerTests, ACameraThatFailsShowsWhyAndCanStillBeLeft)
         ASSERT_TRUE(waitForFailure());
         EXPECT_FALSE(cameraScreen().isCapturing());
         EXPECT_EQ(cameraScreen().failure()->domain, UIImagePickerCameraErrorDomain);
+        ui->writeScreenshot(
+            std::string(ZORVANTA_SCREENSHOT_DIR) + "/camera-failure-" + std::to_string(&testCase - cases) + ".png");
         auto texts = ui->visibleTexts();
         ASSERT_FALSE(texts.empty());
         bool isExplained = false;
