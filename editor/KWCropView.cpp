@@ -73,8 +73,7 @@ void KWCropView::commonInit()
 
     for (auto* overlay : { &m_topOverlayView, &m_leftOverlayView, &m_rightOverlayView, &m_bottomOverlayView }) {
         *overlay = UIView::make();
-        (*overlay)->setBackgroundColor(UIColor::blackColor());
-        (*overlay)->setAlpha(0.4);
+        (*overlay)->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
         addSubview(*overlay);
     }
 

@@ -75,6 +75,97 @@ void blurAlpha(std::vector<uint8_t>& pixels, int width, int height, int stride, 
         [&](int column, int row) -> uint8_t& { return pixels[size_t(row) * size_t(stride) + size_t(column)]; });
 }
 
+// Pictures shown much smaller than their rasters (a photograph in an image view) are drawn from a copy reduced to
+// the size they are shown at: reducing the whole raster costs a pass over all of its pixels, which a screen redrawn
+// every frame (a drag, a pinch) cannot pay each time. The copy at the size shown now is kept while its picture
+// lives; a new size is reduced from a kept copy of a power-of-two level at least as large, so a pinch reads a few
+// times the pixels shown, not the whole raster. A few pictures at a time. Main thread only, as the renderer.
+class ReducedPictures {
+public:
+    static std::shared_ptr<const UIImage> pictureFor(const UIImage& picture, double shownWidth, double shownHeight)
+    {
+        if (picture.capInsets() != UIEdgeInsetsZero)
+            return nullptr;
+        CGSize size = picture.size();
+        double pixelsWide = size.width * picture.scale();
+        double pixelsHigh = size.height * picture.scale();
+        double ratio = std::min(shownWidth / pixelsWide, shownHeight / pixelsHigh);
+        if (!(ratio > 0) || ratio >= 0.5)
+            return nullptr;
+        int wide = std::max(1, int(std::lround(shownWidth)));
+        int high = std::max(1, int(std::lround(shownHeight)));
+        if (auto shown = find(s_shown, picture, wide, high))
+            return shown;
+
+        // The smallest power-of-two level still more than twice as large as what is shown, so that the shown copy is
+        // its area average too.
+        int level = std::min(30, int(std::floor(std::log2(1 / ratio))));
+        std::shared_ptr<const UIImage> source;
+        if (level >= 1) {
+            int levelWide = std::max(1, int(std::lround(std::ldexp(pixelsWide, -level))));
+            int levelHigh = std::max(1, int(std::lround(std::ldexp(pixelsHigh, -level))));
+            source = find(s_levels, picture, levelWide, levelHigh);
+            if (!source) {
+                source = reduce(picture, levelWide, levelHigh);
+                keep(s_levels, picture, levelWide, levelHigh, source, levelCapacity);
+            }
+        }
+        auto shown = reduce(source ? *source : picture, wide, high);
+        std::erase_if(s_shown, [&](const Entry& entry) { return entry.raster.lock() == picture.cgImage(); });
+        keep(s_shown, picture, wide, high, shown, shownCapacity);
+        return shown;
+    }
+
+private:
+    static constexpr size_t levelCapacity = 8;
+    static constexpr size_t shownCapacity = 4;
+
+    struct Entry {
+        std::weak_ptr<const CGImage> raster;
+        UIImageOrientation orientation;
+        int wide;
+        int high;
+        std::shared_ptr<const UIImage> reduced;
+    };
+
+    static std::shared_ptr<const UIImage> find(std::vector<Entry>& entries, const UIImage& picture, int wide, int high)
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->raster.lock() == picture.cgImage() && it->orientation == picture.imageOrientation()
+                && it->wide == wide && it->high == high) {
+                auto reduced = it->reduced;
+                std::rotate(entries.begin(), it, it + 1);
+                return reduced;
+            }
+        }
+        return nullptr;
+    }
+
+    static void keep(std::vector<Entry>& entries, const UIImage& picture, int wide, int high,
+        std::shared_ptr<const UIImage> reduced, size_t capacity)
+    {
+        if (!reduced)
+            return;
+        std::erase_if(entries, [](const Entry& entry) { return entry.raster.expired(); });
+        entries.insert(entries.begin(), Entry { picture.cgImage(), picture.imageOrientation(), wide, high, reduced });
+        if (entries.size() > capacity)
+            entries.pop_back();
+    }
+
+    // Upright, wide x high pixels.
+    static std::shared_ptr<const UIImage> reduce(const UIImage& picture, int wide, int high)
+    {
+        auto context = CGBitmapContext::make(CGSizeMake(wide, high), picture.cgImage()->isOpaque(), 1);
+        if (!context)
+            return nullptr;
+        context->drawImage(picture, CGRectMake(0, 0, wide, high));
+        return context->image();
+    }
+
+    static inline std::vector<Entry> s_levels;
+    static inline std::vector<Entry> s_shown;
+};
+
 }
 
 class ViewRenderer::Painter {
@@ -201,7 +292,12 @@ private:
             return;
         if (alpha < 1)
             cairo_push_group(m_cairo);
-        m_context.drawImage(picture, rect);
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(m_cairo, &toDevice);
+        double shownWidth = rect.size.width * std::hypot(toDevice.xx, toDevice.yx);
+        double shownHeight = rect.size.height * std::hypot(toDevice.xy, toDevice.yy);
+        auto reduced = ReducedPictures::pictureFor(picture, shownWidth, shownHeight);
+        m_context.drawImage(reduced ? *reduced : picture, rect);
         if (alpha < 1) {
             cairo_pop_group_to_source(m_cairo);
             cairo_paint_with_alpha(m_cairo, alpha);

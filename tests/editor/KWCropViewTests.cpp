@@ -59,7 +59,7 @@ TEST_F(CropViewTest, PictureIsFittedIntoThePortraitMarginsAndTheOverlaysFrameThe
     EXPECT_EQ(cropView->leftOverlayView()->frame(), CGRectMake(0, 100, 50, 300));
     EXPECT_EQ(cropView->rightOverlayView()->frame(), CGRectMake(250, 100, 125, 300));
     EXPECT_EQ(cropView->bottomOverlayView()->frame(), CGRectMake(0, 400, 375, 267));
-    EXPECT_DOUBLE_EQ(cropView->topOverlayView()->alpha(), 0.4);
+    EXPECT_EQ(cropView->topOverlayView()->backgroundColor(), UIColor::colorWithWhite(0, 0.4));
 }
 
 TEST_F(CropViewTest, SquareSuperviewCountsAsLandscapeWithMarginsOf16AllRound)
