@@ -157,25 +157,42 @@ void CGBitmapContext::drawImage(const UIImage& image, CGRect rect)
         drawRaster(*image.cgImage(), rasterToRect(image, { CGPointZero, size }, rect));
         return;
     }
-    double pixel = 1 / image.scale();
+    // Slices are cut from the upright pixels, so that each one is drawn from its own pixels only: a stretched
+    // centre never picks up the colour of the frame beside it.
+    std::shared_ptr<const CGImage> upright = image.cgImage();
+    if (image.imageOrientation() != UIImageOrientation::Up) {
+        auto context = make(size, upright->isOpaque(), image.scale());
+        if (!context)
+            return;
+        context->drawRaster(*upright, rasterToRect(image, { CGPointZero, size }, { CGPointZero, size }));
+        upright = context->makeImage();
+    }
+    double scale = image.scale();
+    double pixel = 1 / scale;
     SliceAxis columns = sliceAxis(size.width, caps.left, caps.right, pixel, rect.origin.x, rect.size.width);
     SliceAxis rows = sliceAxis(size.height, caps.top, caps.bottom, pixel, rect.origin.y, rect.size.height);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            CGRect source = CGRectMake(columns.source[column], rows.source[row],
-                columns.source[column + 1] - columns.source[column], rows.source[row + 1] - rows.source[row]);
+            CGRect source = CGRectMake(columns.source[column] * scale, rows.source[row] * scale,
+                (columns.source[column + 1] - columns.source[column]) * scale,
+                (rows.source[row + 1] - rows.source[row]) * scale);
             CGRect destination = CGRectMake(columns.destination[column], rows.destination[row],
                 columns.destination[column + 1] - columns.destination[column],
                 rows.destination[row + 1] - rows.destination[row]);
             if (source.size.width <= 0 || source.size.height <= 0 || destination.size.width <= 0
                 || destination.size.height <= 0)
                 continue;
+            auto slice = upright->createWithImageInRect(source);
+            if (!slice)
+                continue;
             cairo_save(m_cairo);
             cairo_new_path(m_cairo);
             cairo_rectangle(m_cairo, destination.origin.x, destination.origin.y, destination.size.width,
                 destination.size.height);
             cairo_clip(m_cairo);
-            drawRaster(*image.cgImage(), rasterToRect(image, source, destination));
+            drawRaster(*slice,
+                CGAffineTransformMake(destination.size.width / slice->width(), 0, 0,
+                    destination.size.height / slice->height(), destination.origin.x, destination.origin.y));
             cairo_restore(m_cairo);
         }
     }
