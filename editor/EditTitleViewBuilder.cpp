@@ -78,7 +78,8 @@ void EditTitleViewBuilder::buildView()
     m_finalSizeLabel = makeLabel(UIFont::systemFontOfSize(12.5), UIColor::whiteColor());
     m_contentTypeLabel = makeLabel(UIFont::systemFontOfSize(12.5), UIColor::clearColor());
     m_titleLabel = makeLabel(UIFont::boldSystemFontOfSize(15), UIColor::whiteColor());
-    for (auto* label : { &m_originalSizeLabel, &m_filesizeLabel, &m_titleLabel, &m_finalSizeLabel, &m_contentTypeLabel })
+    for (auto* label :
+        { &m_originalSizeLabel, &m_filesizeLabel, &m_titleLabel, &m_finalSizeLabel, &m_contentTypeLabel })
         m_view->addSubview(*label);
 
     std::vector<std::shared_ptr<NSLayoutConstraint>> constraints {
@@ -92,8 +93,8 @@ void EditTitleViewBuilder::buildView()
     m_titleLabelToOriginalSizeLabelConstraint
         = m_titleLabel->topAnchor().constraintEqualToAnchor(m_originalSizeLabel->bottomAnchor(), gap());
     constraints.push_back(m_titleLabelToOriginalSizeLabelConstraint);
-    auto upperLine = NSLayoutConstraint::constraintsWithVisualFormat("H:[_contentTypeLabel]-5-[_originalSizeLabel][_filesizeLabel]",
-        NSLayoutFormatAlignAllLastBaseline, {},
+    auto upperLine = NSLayoutConstraint::constraintsWithVisualFormat(
+        "H:[_contentTypeLabel]-5-[_originalSizeLabel][_filesizeLabel]", NSLayoutFormatAlignAllLastBaseline, {},
         { { "_contentTypeLabel", m_contentTypeLabel }, { "_originalSizeLabel", m_originalSizeLabel },
             { "_filesizeLabel", m_filesizeLabel } });
     constraints.insert(constraints.end(), upperLine.begin(), upperLine.end());
@@ -139,8 +140,8 @@ void EditTitleViewBuilder::refreshTexts()
     m_titleLabelToOriginalSizeLabelConstraint->setConstant(gap());
 
     // The navigation bar places a title view by its bounds: give the view the height its two lines take.
-    double height = m_originalSizeLabel->intrinsicContentSize().height + gap()
-        + m_titleLabel->intrinsicContentSize().height;
+    double height
+        = m_originalSizeLabel->intrinsicContentSize().height + gap() + m_titleLabel->intrinsicContentSize().height;
     m_view->setFrame(CGRectMake(0, 0, viewWidth, std::max(0.0, height)));
     m_view->layoutIfNeeded();
 

@@ -29,8 +29,8 @@ std::shared_ptr<UIImage> rotatedImageWithtransformCroppedToRect(
     if (!rotated)
         return nullptr;
     double scale = rotated->scale();
-    CGRect pixels = CGRectMake(
-        rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
+    CGRect pixels
+        = CGRectMake(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
     auto cut = rotated->cgImage()->createWithImageInRect(pixels);
     if (!cut)
         return nullptr;

@@ -31,10 +31,9 @@ void KWCropRectView::didMake()
         auto line = UIView::make();
         line->setBackgroundColor(UIColor::whiteColor());
         line->setAlpha(0);
-        line->setAutoresizingMask(i < 2
-                ? UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin
+        line->setAutoresizingMask(i < 2 ? UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin
                     | UIViewAutoresizingFlexibleHeight
-                : UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin
+                                        : UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin
                     | UIViewAutoresizingFlexibleBottomMargin);
         addSubview(line);
         m_majorGridLines[i] = std::move(line);
@@ -121,13 +120,11 @@ void KWCropRectView::drawRect(CGRect rect)
     UIColor yellow = UIColor::colorWithRed(1, 1, 0, 0.3);
     for (int i = 0; i < 3; ++i) {
         for (int j = 1; j < 3; ++j) {
-            context->fillRect(
-                CGRectMake(roundedInSinglePrecision(width / 3 * i + width / 9 * j), 0, 1,
-                    roundedInSinglePrecision(height)),
+            context->fillRect(CGRectMake(roundedInSinglePrecision(width / 3 * i + width / 9 * j), 0, 1,
+                                  roundedInSinglePrecision(height)),
                 yellow);
-            context->fillRect(
-                CGRectMake(0, roundedInSinglePrecision(height / 3 * i + height / 9 * j),
-                    roundedInSinglePrecision(width), 1),
+            context->fillRect(CGRectMake(0, roundedInSinglePrecision(height / 3 * i + height / 9 * j),
+                                  roundedInSinglePrecision(width), 1),
                 yellow);
         }
     }

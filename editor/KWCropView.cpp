@@ -92,7 +92,8 @@ bool KWCropView::isPortrait() const
 CGRect KWCropView::boundsInsideMargins() const
 {
     double dy = isPortrait() ? kKWCropViewMarginTop : kKWCropViewMarginLeft;
-    CGRect rect = UIEdgeInsetsInsetRect(bounds(), UIEdgeInsetsMake(dy, kKWCropViewMarginLeft, dy, kKWCropViewMarginLeft));
+    CGRect rect
+        = UIEdgeInsetsInsetRect(bounds(), UIEdgeInsetsMake(dy, kKWCropViewMarginLeft, dy, kKWCropViewMarginLeft));
     // A view smaller than its margins edits an empty area at its centre, never one of negative size.
     if (rect.size.width < 0) {
         rect.origin.x += rect.size.width / 2;
@@ -312,8 +313,8 @@ void KWCropView::automaticZoomIfEdgeTouched(CGRect rect)
         || CGRectGetMaxY(rect) > CGRectGetMaxY(editing) + edgeTolerance;
     if (!touched)
         return;
-    UIViewAnimation::animateWithDuration(1.0, 0, UIViewAnimationOptionBeginFromCurrentState,
-        [this] { zoomToCropRect(m_cropRectView->frame()); });
+    UIViewAnimation::animateWithDuration(
+        1.0, 0, UIViewAnimationOptionBeginFromCurrentState, [this] { zoomToCropRect(m_cropRectView->frame()); });
 }
 
 void KWCropView::zoomToCropRect(CGRect rect) { zoomToCropRect(rect, false); }
@@ -325,14 +326,14 @@ void KWCropView::zoomToCropRect(CGRect rect, bool)
     const CGRect& editing = m_editingRect;
     double zoomScale = m_scrollView->zoomScale();
     // An empty rectangle, an empty editing area or a broken zoom has no scale to zoom by: nothing moves.
-    if (!(rect.size.width > 0) || !(rect.size.height > 0) || !(editing.size.width > 0)
-        || !(editing.size.height > 0) || !(zoomScale > 0))
+    if (!(rect.size.width > 0) || !(rect.size.height > 0) || !(editing.size.width > 0) || !(editing.size.height > 0)
+        || !(zoomScale > 0))
         return;
     double scale = std::min(editing.size.width / rect.size.width, editing.size.height / rect.size.height);
     CGSize size { rect.size.width * scale, rect.size.height * scale };
     CGSize boundsSize = bounds().size;
-    CGRect next = CGRectMake((boundsSize.width - size.width) * 0.5, (boundsSize.height - size.height) * 0.5,
-        size.width, size.height);
+    CGRect next = CGRectMake(
+        (boundsSize.width - size.width) * 0.5, (boundsSize.height - size.height) * 0.5, size.width, size.height);
     CGPoint origin = convertPointToView(rect.origin, m_zoomingView.get());
     CGRect zoomRect = { origin, { next.size.width / (scale * zoomScale), next.size.height / (scale * zoomScale) } };
     if (!isFiniteRect(next) || !isFiniteRect(zoomRect))
@@ -424,7 +425,10 @@ void KWCropView::scrollViewDidEndZoomingWithViewAtScale(UIScrollView&, UIView*, 
     m_cropRectView->setShowsGridMajor(false);
 }
 
-void KWCropView::scrollViewDidEndDraggingWillDecelerate(UIScrollView&, bool) { m_cropRectView->setShowsGridMajor(false); }
+void KWCropView::scrollViewDidEndDraggingWillDecelerate(UIScrollView&, bool)
+{
+    m_cropRectView->setShowsGridMajor(false);
+}
 
 void KWCropView::scrollViewWillEndDraggingWithVelocity(UIScrollView& scrollView, CGPoint, CGPoint& targetContentOffset)
 {

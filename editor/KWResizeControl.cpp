@@ -4,7 +4,10 @@
 
 #include <cmath>
 
-std::shared_ptr<KWResizeControl> KWResizeControl::make(CGRect frame) { return finishMaking(new KWResizeControl(frame)); }
+std::shared_ptr<KWResizeControl> KWResizeControl::make(CGRect frame)
+{
+    return finishMaking(new KWResizeControl(frame));
+}
 
 KWResizeControl::KWResizeControl(CGRect frame)
     : UIView({ frame.origin, { side, side } })

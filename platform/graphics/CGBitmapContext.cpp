@@ -187,8 +187,8 @@ void CGBitmapContext::drawImage(const UIImage& image, CGRect rect)
                 continue;
             cairo_save(m_cairo);
             cairo_new_path(m_cairo);
-            cairo_rectangle(m_cairo, destination.origin.x, destination.origin.y, destination.size.width,
-                destination.size.height);
+            cairo_rectangle(
+                m_cairo, destination.origin.x, destination.origin.y, destination.size.width, destination.size.height);
             cairo_clip(m_cairo);
             drawRaster(*slice,
                 CGAffineTransformMake(destination.size.width / slice->width(), 0, 0,

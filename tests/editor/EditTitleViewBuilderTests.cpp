@@ -52,9 +52,8 @@ public:
     void setAsset(CGSize dimensions, int64_t filesize) { m_asset = std::make_shared<SizedAsset>(dimensions, filesize); }
     void setFinalSize(CGSize size)
     {
-        m_finalImage = size == CGSizeZero
-            ? nullptr
-            : PictureFixtures::solid(int(size.width), int(size.height), { 0, 0, 0, 255 });
+        m_finalImage = size == CGSizeZero ? nullptr
+                                          : PictureFixtures::solid(int(size.width), int(size.height), { 0, 0, 0, 255 });
     }
     void setDidAppear(bool appeared) { m_didAppear = appeared; }
 

@@ -15,7 +15,8 @@ constexpr CGPixel black { 0, 0, 0, 255 };
 // 30 x 10: the left half red, the right half blue.
 std::shared_ptr<UIImage> halves(double scale = 1)
 {
-    return PictureFixtures::picture(30, 10, [](int x, int) { return x < 15 ? red : blue; }, scale);
+    return PictureFixtures::picture(
+        30, 10, [](int x, int) { return x < 15 ? red : blue; }, scale);
 }
 
 }
@@ -55,27 +56,30 @@ TEST(KWCrop, CutToARectangleReachingBeyondThePictureKeepsOnlyWhatIsInside)
         EXPECT_EQ(cut->scale(), c.scale) << c.name;
         EXPECT_EQ(cut->cgImage()->width(), c.pixelsWide) << c.name;
     }
-    auto right = KWCrop::rotatedImageWithtransformCroppedToRect(*halves(), CGAffineTransformIdentity, CGRectMake(20, 0, 5, 5));
+    auto right
+        = KWCrop::rotatedImageWithtransformCroppedToRect(*halves(), CGAffineTransformIdentity, CGRectMake(20, 0, 5, 5));
     EXPECT_EQ(right->cgImage()->pixelAt(0, 0), blue);
 }
 
 TEST(KWCrop, NothingToCutGivesNoPicture)
 {
     auto picture = halves();
-    for (CGRect rect : { CGRectMake(100, 100, 10, 10), CGRectMake(0, 0, 0, 0),
-             CGRectMake(std::nan(""), 0, 10, 10), CGRectMake(0, 0, INFINITY, 10) })
+    for (CGRect rect : { CGRectMake(100, 100, 10, 10), CGRectMake(0, 0, 0, 0), CGRectMake(std::nan(""), 0, 10, 10),
+             CGRectMake(0, 0, INFINITY, 10) })
         EXPECT_EQ(KWCrop::rotatedImageWithtransformCroppedToRect(*picture, CGAffineTransformIdentity, rect), nullptr);
 }
 
 TEST(KWCrop, SmallestAndNarrowestPicturesTurnAndCut)
 {
     auto dot = PictureFixtures::solid(1, 1, red);
-    auto turned = KWCrop::rotatedImageWithtransformCroppedToRect(*dot, CGAffineTransformMakeRotation(0.3), CGRectMake(0, 0, 1, 1));
+    auto turned = KWCrop::rotatedImageWithtransformCroppedToRect(
+        *dot, CGAffineTransformMakeRotation(0.3), CGRectMake(0, 0, 1, 1));
     ASSERT_NE(turned, nullptr);
     EXPECT_EQ(turned->size(), CGSizeMake(1, 1));
 
     auto strip = PictureFixtures::solid(20000, 100, blue);
-    auto cut = KWCrop::rotatedImageWithtransformCroppedToRect(*strip, CGAffineTransformIdentity, CGRectMake(19990, 90, 100, 100));
+    auto cut = KWCrop::rotatedImageWithtransformCroppedToRect(
+        *strip, CGAffineTransformIdentity, CGRectMake(19990, 90, 100, 100));
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->size(), CGSizeMake(10, 10));
     EXPECT_EQ(cut->cgImage()->pixelAt(5, 5), blue);

@@ -134,7 +134,8 @@ TEST_F(CropViewTest, CapKeepsTheRectangleOnThePicture)
     };
     for (auto& c : cases) {
         cropView->cropRectView()->setFrame(c.dragged);
-        expectNear(cropView->cappedCropRectInImageRectWithCropRectView(*cropView->cropRectView()), c.capped, 1e-9, c.name);
+        expectNear(
+            cropView->cappedCropRectInImageRectWithCropRectView(*cropView->cropRectView()), c.capped, 1e-9, c.name);
     }
 }
 
@@ -243,7 +244,8 @@ TEST_F(CropViewTest, HitTestGivesHandlesThenThePictureOutsideTheCrop)
     cropView->setImageCropRect(CGRectMake(100, 50, 200, 150));
     ui->advance(0.5);
     CGRect crop = cropView->cropRect();
-    EXPECT_EQ(cropView->hitTest({ crop.origin.x, crop.origin.y }, nullptr), cropView->cropRectView()->topLeftCornerView());
+    EXPECT_EQ(
+        cropView->hitTest({ crop.origin.x, crop.origin.y }, nullptr), cropView->cropRectView()->topLeftCornerView());
     // Handles reach 22 points beyond the rectangle.
     EXPECT_EQ(cropView->hitTest({ 5, CGRectGetMidY(crop) }, nullptr), cropView->cropRectView()->leftEdgeView());
     // Inside the crop, and on the picture above it (zoomed beyond the crop): the scroll view takes the touch.

@@ -15,7 +15,8 @@ TEST(AVMakeRectWithAspectRatioInsideRect, FitsTheProportionsCentredInTheBounds)
         { "wider than the bounds", { 400, 300 }, CGRectMake(16, 24, 343, 619), CGRectMake(16, 204.875, 343, 257.25) },
         { "taller than the bounds", { 300, 600 }, CGRectMake(0, 0, 200, 200), CGRectMake(50, 0, 100, 200) },
         { "enlarged", { 2, 1 }, CGRectMake(10, 10, 100, 100), CGRectMake(10, 35, 100, 50) },
-        { "negative sizes read standardised", { -2, 1 }, CGRectMake(110, 110, -100, -100), CGRectMake(10, 35, 100, 50) },
+        { "negative sizes read standardised", { -2, 1 }, CGRectMake(110, 110, -100, -100),
+            CGRectMake(10, 35, 100, 50) },
         { "a strip", { 20000, 100 }, CGRectMake(16, 24, 343, 619), CGRectMake(16, 332.6425, 343, 1.715) },
     };
     for (auto& c : cases) {

@@ -15,12 +15,15 @@ constexpr CGPixel blue { 0, 0, 255, 255 };
 // 30 x 30 pixels: a red frame 10 pixels wide around a blue centre, and a green dot in the top left corner.
 std::shared_ptr<UIImage> framed(double scale)
 {
-    return PictureFixtures::picture(30, 30, [](int x, int y) {
-        if (x < 3 && y < 3)
-            return green;
-        bool frame = x < 10 || y < 10 || x >= 20 || y >= 20;
-        return frame ? red : blue;
-    }, scale);
+    return PictureFixtures::picture(
+        30, 30,
+        [](int x, int y) {
+            if (x < 3 && y < 3)
+                return green;
+            bool frame = x < 10 || y < 10 || x >= 20 || y >= 20;
+            return frame ? red : blue;
+        },
+        scale);
 }
 
 std::shared_ptr<UIImage> draw(const UIImage& picture, CGSize size)
