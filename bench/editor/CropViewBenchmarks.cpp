@@ -97,6 +97,21 @@ void PinchFrameOver12MP(benchmark::State& state)
 }
 BENCHMARK(PinchFrameOver12MP)->Unit(benchmark::kMillisecond);
 
+// A redraw of the screen held at a zoom (the argument in tenths): 1.0, the picture reduced by a half and by a
+// quarter, and enlarged.
+void StillFrameAtZoom(benchmark::State& state)
+{
+    Screen screen = cropScreen();
+    auto& scrollView = *screen.cropView->scrollView();
+    scrollView.setZoomScale(state.range(0) / 10.0);
+    for (auto _ : state) {
+        screen.root->layoutIfNeeded();
+        ViewRenderer::renderInContext(*screen.root, *screen.context);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(StillFrameAtZoom)->Arg(10)->Arg(30)->Arg(42)->Arg(60)->Unit(benchmark::kMillisecond);
+
 // What a drag's start and end cost once each: the whole cropped result rendered from the 12 MP picture.
 void CroppedImageOf12MP(benchmark::State& state)
 {

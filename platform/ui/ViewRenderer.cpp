@@ -75,50 +75,54 @@ void blurAlpha(std::vector<uint8_t>& pixels, int width, int height, int stride, 
         [&](int column, int row) -> uint8_t& { return pixels[size_t(row) * size_t(stride) + size_t(column)]; });
 }
 
-// Pictures shown much smaller than their rasters (a photograph in an image view) are drawn from a copy reduced to
-// the size they are shown at: reducing the whole raster costs a pass over all of its pixels, which a screen redrawn
-// every frame (a drag, a pinch) cannot pay each time. The copy at the size shown now is kept while its picture
-// lives; a new size is reduced from a kept copy of a power-of-two level at least as large, so a pinch reads a few
-// times the pixels shown, not the whole raster. A few pictures at a time. Main thread only, as the renderer.
+// Pictures shown reduced by more than a quarter (a photograph in an image view) are drawn from a copy averaged down
+// to the size they are shown at: Cairo's own filter for such reductions, and averaging the whole raster, both cost
+// far more than a frame when the screen is redrawn every frame (a drag, a pinch). The copy at the size shown now is
+// kept while its picture lives; a new size is averaged from a kept power-of-two level at least as large where
+// there is one, so a pinch reads a few times the pixels shown rather than the whole raster. A few pictures
+// at a time. Main thread only, as the renderer.
 class ReducedPictures {
 public:
     static std::shared_ptr<const UIImage> pictureFor(const UIImage& picture, double shownWidth, double shownHeight)
     {
         if (picture.capInsets() != UIEdgeInsetsZero)
             return nullptr;
+        const CGImage& raster = *picture.cgImage();
         CGSize size = picture.size();
-        double pixelsWide = size.width * picture.scale();
-        double pixelsHigh = size.height * picture.scale();
-        double ratio = std::min(shownWidth / pixelsWide, shownHeight / pixelsHigh);
-        if (!(ratio > 0) || ratio >= 0.5)
+        bool isTurned = std::abs(size.width * picture.scale() - raster.width()) > 0.5;
+        // In the stored raster's own axes.
+        double storedWidth = isTurned ? shownHeight : shownWidth;
+        double storedHeight = isTurned ? shownWidth : shownHeight;
+        double ratio = std::max(storedWidth / raster.width(), storedHeight / raster.height());
+        if (!(ratio > 0) || ratio >= largestReduction)
             return nullptr;
-        int wide = std::max(1, int(std::lround(shownWidth)));
-        int high = std::max(1, int(std::lround(shownHeight)));
+        int wide = std::max(1, int(std::lround(storedWidth)));
+        int high = std::max(1, int(std::lround(storedHeight)));
         if (auto shown = find(s_shown, picture, wide, high))
             return shown;
 
-        // The smallest power-of-two level still more than twice as large as what is shown, so that the shown copy is
-        // its area average too.
-        int level = std::min(30, int(std::floor(std::log2(1 / ratio))));
         std::shared_ptr<const UIImage> source;
+        int level = std::min(30, int(std::floor(std::log2(1 / ratio))));
         if (level >= 1) {
-            int levelWide = std::max(1, int(std::lround(std::ldexp(pixelsWide, -level))));
-            int levelHigh = std::max(1, int(std::lround(std::ldexp(pixelsHigh, -level))));
+            int levelWide = std::max(1, int(std::lround(std::ldexp(double(raster.width()), -level))));
+            int levelHigh = std::max(1, int(std::lround(std::ldexp(double(raster.height()), -level))));
             source = find(s_levels, picture, levelWide, levelHigh);
             if (!source) {
-                source = reduce(picture, levelWide, levelHigh);
+                source = reduce(picture, raster, levelWide, levelHigh);
                 keep(s_levels, picture, levelWide, levelHigh, source, levelCapacity);
             }
         }
-        auto shown = reduce(source ? *source : picture, wide, high);
+        auto shown = reduce(picture, source ? *source->cgImage() : raster, wide, high);
         std::erase_if(s_shown, [&](const Entry& entry) { return entry.raster.lock() == picture.cgImage(); });
         keep(s_shown, picture, wide, high, shown, shownCapacity);
         return shown;
     }
 
 private:
+    // Cairo draws lesser reductions well and fast by itself.
+    static constexpr double largestReduction = 0.75;
     static constexpr size_t levelCapacity = 8;
-    static constexpr size_t shownCapacity = 4;
+    static constexpr size_t shownCapacity = 2;
 
     struct Entry {
         std::weak_ptr<const CGImage> raster;
@@ -152,14 +156,13 @@ private:
             entries.pop_back();
     }
 
-    // Upright, wide x high pixels.
-    static std::shared_ptr<const UIImage> reduce(const UIImage& picture, int wide, int high)
+    // The source raster averaged to wide x high stored pixels, shown with the picture's orientation.
+    static std::shared_ptr<const UIImage> reduce(const UIImage& picture, const CGImage& source, int wide, int high)
     {
-        auto context = CGBitmapContext::make(CGSizeMake(wide, high), picture.cgImage()->isOpaque(), 1);
-        if (!context)
+        auto reduced = source.reducedImage(std::min(wide, source.width()), std::min(high, source.height()));
+        if (!reduced)
             return nullptr;
-        context->drawImage(picture, CGRectMake(0, 0, wide, high));
-        return context->image();
+        return UIImage::make(std::move(reduced), 1, picture.imageOrientation());
     }
 
     static inline std::vector<Entry> s_levels;
