@@ -273,11 +273,13 @@ TEST_F(ViewRendererTest, PicturesShownMuchSmallerAreAveragedAtEverySizeTheyAreSh
     auto view = UIImageView::make(CGRectMake(0, 0, 100, 50));
     view->setImage(stripes);
     root->addSubview(view);
-    for (CGSize shown : { CGSizeMake(100, 50), CGSizeMake(100, 50), CGSizeMake(37, 18.5), CGSizeMake(100, 50) }) {
+    for (CGSize shown :
+        { CGSizeMake(100, 50), CGSizeMake(100, 50), CGSizeMake(37, 18.5), CGSizeMake(800, 400), CGSizeMake(100, 50) }) {
         view->setFrame({ CGPointZero, shown });
         rerender();
         for (int x : { 1, int(shown.width / 2), int(shown.width) - 2 }) {
-            CGPixel pixel = at(x, int(shown.height / 2));
+            x = std::min(x, 98);
+            CGPixel pixel = at(x, int(std::min(shown.height / 2, 98.0)));
             EXPECT_NEAR(pixel.red, 128, 3) << shown.width << " at " << x;
             EXPECT_EQ(pixel.red, pixel.blue);
         }
