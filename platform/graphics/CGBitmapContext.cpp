@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,18 +109,93 @@ void CGBitmapContext::clearRect(CGRect rect)
     cairo_restore(m_cairo);
 }
 
+namespace {
+
+// Maps the picture's raster pixels so that `source` (in the upright picture's points) lands on `destination`.
+CGAffineTransform rasterToRect(const UIImage& image, CGRect source, CGRect destination)
+{
+    const CGImage& raster = *image.cgImage();
+    CGAffineTransform upright = UIImageOrientationTransform(image.imageOrientation(), raster.width(), raster.height());
+    double scale = image.scale();
+    double sx = destination.size.width / (source.size.width * scale);
+    double sy = destination.size.height / (source.size.height * scale);
+    return CGAffineTransformConcat(upright,
+        CGAffineTransformMake(sx, 0, 0, sy, destination.origin.x - source.origin.x * scale * sx,
+            destination.origin.y - source.origin.y * scale * sy));
+}
+
+// One axis of a nine-slice drawing: where the three source spans start and end, and where they land.
+struct SliceAxis {
+    double source[4];
+    double destination[4];
+};
+
+SliceAxis sliceAxis(double pictureLength, double leading, double trailing, double pixel, double origin, double length)
+{
+    leading = std::min(leading, pictureLength);
+    trailing = std::min(trailing, pictureLength - leading);
+    // Caps wider than the target shrink together; a centre without pixels of its own stretches the pixel at the cap.
+    double fit = leading + trailing > length ? length / (leading + trailing) : 1;
+    double middleStart = leading;
+    double middleEnd = pictureLength - trailing;
+    if (middleEnd - middleStart < pixel) {
+        middleStart = std::clamp(leading - pixel / 2, 0.0, std::max(0.0, pictureLength - pixel));
+        middleEnd = std::min(pictureLength, middleStart + pixel);
+    }
+    return { { 0, middleStart, middleEnd, pictureLength },
+        { origin, origin + leading * fit, origin + length - trailing * fit, origin + length } };
+}
+
+}
+
 void CGBitmapContext::drawImage(const UIImage& image, CGRect rect)
 {
     rect = CGRectStandardize(rect);
-    const CGImage& raster = *image.cgImage();
-    CGAffineTransform upright = UIImageOrientationTransform(image.imageOrientation(), raster.width(), raster.height());
-    CGSize uprightSize = CGSizeApplyAffineTransform(CGSizeMake(raster.width(), raster.height()), upright);
-    double uprightWidth = std::abs(uprightSize.width);
-    double uprightHeight = std::abs(uprightSize.height);
-    CGAffineTransform toRect = CGAffineTransformConcat(upright,
-        CGAffineTransformMake(
-            rect.size.width / uprightWidth, 0, 0, rect.size.height / uprightHeight, rect.origin.x, rect.origin.y));
-    drawRaster(raster, toRect);
+    CGSize size = image.size();
+    UIEdgeInsets caps = image.capInsets();
+    if (caps == UIEdgeInsetsZero) {
+        drawRaster(*image.cgImage(), rasterToRect(image, { CGPointZero, size }, rect));
+        return;
+    }
+    // Slices are cut from the upright pixels, so that each one is drawn from its own pixels only: a stretched
+    // centre never picks up the colour of the frame beside it.
+    std::shared_ptr<const CGImage> upright = image.cgImage();
+    if (image.imageOrientation() != UIImageOrientation::Up) {
+        auto context = make(size, upright->isOpaque(), image.scale());
+        if (!context)
+            return;
+        context->drawRaster(*upright, rasterToRect(image, { CGPointZero, size }, { CGPointZero, size }));
+        upright = context->makeImage();
+    }
+    double scale = image.scale();
+    double pixel = 1 / scale;
+    SliceAxis columns = sliceAxis(size.width, caps.left, caps.right, pixel, rect.origin.x, rect.size.width);
+    SliceAxis rows = sliceAxis(size.height, caps.top, caps.bottom, pixel, rect.origin.y, rect.size.height);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            CGRect source = CGRectMake(columns.source[column] * scale, rows.source[row] * scale,
+                (columns.source[column + 1] - columns.source[column]) * scale,
+                (rows.source[row + 1] - rows.source[row]) * scale);
+            CGRect destination = CGRectMake(columns.destination[column], rows.destination[row],
+                columns.destination[column + 1] - columns.destination[column],
+                rows.destination[row + 1] - rows.destination[row]);
+            if (source.size.width <= 0 || source.size.height <= 0 || destination.size.width <= 0
+                || destination.size.height <= 0)
+                continue;
+            auto slice = upright->createWithImageInRect(source);
+            if (!slice)
+                continue;
+            cairo_save(m_cairo);
+            cairo_new_path(m_cairo);
+            cairo_rectangle(
+                m_cairo, destination.origin.x, destination.origin.y, destination.size.width, destination.size.height);
+            cairo_clip(m_cairo);
+            drawRaster(*slice,
+                CGAffineTransformMake(destination.size.width / slice->width(), 0, 0,
+                    destination.size.height / slice->height(), destination.origin.x, destination.origin.y));
+            cairo_restore(m_cairo);
+        }
+    }
 }
 
 void CGBitmapContext::drawRaster(const CGImage& raster, CGAffineTransform rasterToUser)

@@ -1,6 +1,7 @@
 #include "platform/graphics/CGImage.h"
 
 #include "platform/foundation/NSLog.h"
+#include "platform/graphics/RasterPainting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,4 +253,12 @@ std::shared_ptr<const CGImage> CGImage::nativeImage() const
             readNative(*offsets, source + size_t(x) * sourceBytesPerPixel, destination + size_t(x) * 4);
     }
     return makeNative(m_width, m_height, opaque, bytesPerRow, std::move(bytes));
+}
+
+std::shared_ptr<const CGImage> CGImage::reducedImage(int width, int height) const
+{
+    auto native = nativeImage();
+    if (!native)
+        return nullptr;
+    return reduceByAreaAveraging(*native, width, height);
 }

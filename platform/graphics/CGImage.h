@@ -105,6 +105,10 @@ public:
     // This raster when it is native already, else a native copy.
     std::shared_ptr<const CGImage> nativeImage() const;
 
+    // A native copy of width x height pixels, neither larger than this raster's, each pixel the area-weighted mean
+    // of the pixels it covers; nullptr for any other size.
+    std::shared_ptr<const CGImage> reducedImage(int width, int height) const;
+
 private:
     CGImage() = default;
 

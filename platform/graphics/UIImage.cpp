@@ -120,6 +120,14 @@ std::shared_ptr<UIImage> UIImage::make(
     return image;
 }
 
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(UIEdgeInsets insets) const
+{
+    auto usable = [](double inset) { return std::isfinite(inset) && inset > 0 ? inset : 0.0; };
+    auto image = make(m_raster, m_scale, m_orientation);
+    image->m_capInsets = { usable(insets.top), usable(insets.left), usable(insets.bottom), usable(insets.right) };
+    return image;
+}
+
 std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data, double scale)
 {
     auto picture = decode(data.span());

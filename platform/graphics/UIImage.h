@@ -3,6 +3,7 @@
 #include "platform/foundation/NSData.h"
 #include "platform/graphics/CGAffineTransform.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIEdgeInsets.h"
 
 #include <memory>
 #include <optional>
@@ -48,12 +49,19 @@ public:
     // In points, with the orientation applied.
     CGSize size() const;
 
+    // The same picture drawn in nine slices wherever it is stretched: the corners as they are, the edges along
+    // their length, the centre both ways. Insets are in points; negative or non-finite ones count as zero.
+    std::shared_ptr<UIImage> resizableImageWithCapInsets(UIEdgeInsets) const;
+    // Zero for a picture that is stretched whole.
+    UIEdgeInsets capInsets() const { return m_capInsets; }
+
 private:
     UIImage() = default;
 
     std::shared_ptr<const CGImage> m_raster;
     double m_scale { 1 };
     UIImageOrientation m_orientation { UIImageOrientation::Up };
+    UIEdgeInsets m_capInsets;
 };
 
 // JPEG bytes of the upright picture; quality 0.0 to 1.0 maps linearly onto libjpeg's 0 to 100

@@ -75,6 +75,100 @@ void blurAlpha(std::vector<uint8_t>& pixels, int width, int height, int stride, 
         [&](int column, int row) -> uint8_t& { return pixels[size_t(row) * size_t(stride) + size_t(column)]; });
 }
 
+// Pictures shown reduced by more than a quarter (a photograph in an image view) are drawn from a copy averaged down
+// to the size they are shown at: Cairo's own filter for such reductions, and averaging the whole raster, both cost
+// far more than a frame when the screen is redrawn every frame (a drag, a pinch). The copy at the size shown now is
+// kept while its picture lives; a new size is averaged from a kept power-of-two level at least as large where
+// there is one, so a pinch reads a few times the pixels shown rather than the whole raster. A few pictures
+// at a time. Main thread only, as the renderer.
+class ReducedPictures {
+public:
+    static std::shared_ptr<const UIImage> pictureFor(const UIImage& picture, double shownWidth, double shownHeight)
+    {
+        if (picture.capInsets() != UIEdgeInsetsZero)
+            return nullptr;
+        const CGImage& raster = *picture.cgImage();
+        CGSize size = picture.size();
+        bool isTurned = std::abs(size.width * picture.scale() - raster.width()) > 0.5;
+        // In the stored raster's own axes.
+        double storedWidth = isTurned ? shownHeight : shownWidth;
+        double storedHeight = isTurned ? shownWidth : shownHeight;
+        double ratio = std::max(storedWidth / raster.width(), storedHeight / raster.height());
+        if (!(ratio > 0) || ratio >= largestReduction)
+            return nullptr;
+        int wide = std::max(1, int(std::lround(storedWidth)));
+        int high = std::max(1, int(std::lround(storedHeight)));
+        if (auto shown = find(s_shown, picture, wide, high))
+            return shown;
+
+        std::shared_ptr<const UIImage> source;
+        int level = std::min(30, int(std::floor(std::log2(1 / ratio))));
+        if (level >= 1) {
+            int levelWide = std::max(1, int(std::lround(std::ldexp(double(raster.width()), -level))));
+            int levelHigh = std::max(1, int(std::lround(std::ldexp(double(raster.height()), -level))));
+            source = find(s_levels, picture, levelWide, levelHigh);
+            if (!source) {
+                source = reduce(picture, raster, levelWide, levelHigh);
+                keep(s_levels, picture, levelWide, levelHigh, source, levelCapacity);
+            }
+        }
+        auto shown = reduce(picture, source ? *source->cgImage() : raster, wide, high);
+        std::erase_if(s_shown, [&](const Entry& entry) { return entry.raster.lock() == picture.cgImage(); });
+        keep(s_shown, picture, wide, high, shown, shownCapacity);
+        return shown;
+    }
+
+private:
+    // Cairo draws lesser reductions well and fast by itself.
+    static constexpr double largestReduction = 0.75;
+    static constexpr size_t levelCapacity = 8;
+    static constexpr size_t shownCapacity = 2;
+
+    struct Entry {
+        std::weak_ptr<const CGImage> raster;
+        UIImageOrientation orientation;
+        int wide;
+        int high;
+        std::shared_ptr<const UIImage> reduced;
+    };
+
+    static std::shared_ptr<const UIImage> find(std::vector<Entry>& entries, const UIImage& picture, int wide, int high)
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->raster.lock() == picture.cgImage() && it->orientation == picture.imageOrientation()
+                && it->wide == wide && it->high == high) {
+                auto reduced = it->reduced;
+                std::rotate(entries.begin(), it, it + 1);
+                return reduced;
+            }
+        }
+        return nullptr;
+    }
+
+    static void keep(std::vector<Entry>& entries, const UIImage& picture, int wide, int high,
+        std::shared_ptr<const UIImage> reduced, size_t capacity)
+    {
+        if (!reduced)
+            return;
+        std::erase_if(entries, [](const Entry& entry) { return entry.raster.expired(); });
+        entries.insert(entries.begin(), Entry { picture.cgImage(), picture.imageOrientation(), wide, high, reduced });
+        if (entries.size() > capacity)
+            entries.pop_back();
+    }
+
+    // The source raster averaged to wide x high stored pixels, shown with the picture's orientation.
+    static std::shared_ptr<const UIImage> reduce(const UIImage& picture, const CGImage& source, int wide, int high)
+    {
+        auto reduced = source.reducedImage(std::min(wide, source.width()), std::min(high, source.height()));
+        if (!reduced)
+            return nullptr;
+        return UIImage::make(std::move(reduced), 1, picture.imageOrientation());
+    }
+
+    static inline std::vector<Entry> s_levels;
+    static inline std::vector<Entry> s_shown;
+};
+
 }
 
 class ViewRenderer::Painter {
@@ -223,7 +317,12 @@ private:
             return;
         if (alpha < 1)
             cairo_push_group(m_cairo);
-        m_context.drawImage(picture, rect);
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(m_cairo, &toDevice);
+        double shownWidth = rect.size.width * std::hypot(toDevice.xx, toDevice.yx);
+        double shownHeight = rect.size.height * std::hypot(toDevice.xy, toDevice.yy);
+        auto reduced = ReducedPictures::pictureFor(picture, shownWidth, shownHeight);
+        m_context.drawImage(reduced ? *reduced : picture, rect);
         if (alpha < 1) {
             cairo_pop_group_to_source(m_cairo);
             cairo_paint_with_alpha(m_cairo, alpha);

@@ -293,3 +293,31 @@ TEST_F(ViewRendererTest, NothingToShowGivesNoPicture)
 }
 
 }
+
+TEST_F(ViewRendererTest, PicturesShownMuchSmallerAreAveragedAtEverySizeTheyAreShownAt)
+{
+    // One-pixel black and white columns: any sampling short of averaging shows stripes or a wrong grey.
+    std::vector<uint8_t> bytes(size_t(1600) * 800 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        uint8_t v = ((i / 4) % 1600) % 2 ? 255 : 0;
+        bytes[i] = bytes[i + 1] = bytes[i + 2] = v;
+        bytes[i + 3] = 255;
+    }
+    auto stripes
+        = UIImage::make(CGImage::make(1600, 800, 8, 32, 1600 * 4, kCGBitmapInfoNativeOpaque, std::move(bytes)));
+    ASSERT_NE(stripes, nullptr);
+    auto view = UIImageView::make(CGRectMake(0, 0, 100, 50));
+    view->setImage(stripes);
+    root->addSubview(view);
+    for (CGSize shown :
+        { CGSizeMake(100, 50), CGSizeMake(100, 50), CGSizeMake(37, 18.5), CGSizeMake(800, 400), CGSizeMake(100, 50) }) {
+        view->setFrame({ CGPointZero, shown });
+        rerender();
+        for (int x : { 1, int(shown.width / 2), int(shown.width) - 2 }) {
+            x = std::min(x, 98);
+            CGPixel pixel = at(x, int(std::min(shown.height / 2, 98.0)));
+            EXPECT_NEAR(pixel.red, 128, 3) << shown.width << " at " << x;
+            EXPECT_EQ(pixel.red, pixel.blue);
+        }
+    }
+}
