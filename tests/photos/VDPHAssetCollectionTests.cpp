@@ -137,11 +137,13 @@ TEST_F(VDPHAssetCollectionTest, ChangesPostWhatTheyDidToTheAlbumOnTheMainThread)
             if (note.name == kVDAssetLibraryChangedNotification)
                 continue;
             EXPECT_TRUE(note.isOnMainThread) << test.name;
-            if (note.name == kVDAssetCollectionChangedNotification)
+            if (note.name == kVDAssetCollectionChangedNotification) {
                 EXPECT_EQ(
                     std::any_cast<std::shared_ptr<VDAssetCollection>>(note.userInfo.at("assetCollection")), album);
-            if (note.name == kVDNewAssetSavedNotification)
+            }
+            if (note.name == kVDNewAssetSavedNotification) {
                 EXPECT_EQ(std::any_cast<std::string>(note.userInfo.at("albumIdentifier")), trip->localIdentifier());
+            }
             if (note.name == kVDAssetDeletedNotification) {
                 EXPECT_EQ(
                     std::any_cast<std::shared_ptr<const PHAsset>>(note.userInfo.at("deletedAsset"))->localIdentifier(),
