@@ -204,11 +204,14 @@ TEST_F(PhotoLibraryChangeTest, ADeletionWaitsForTheUserInTheApplicationWindow)
             return Outcome {};
         EXPECT_EQ(alert->alertTitle(), "Allow “Zorvanta” to delete 2 photos?");
         EXPECT_EQ(alert->actions().size(), 2u);
+        // The alert's animations run to their end, so that nothing of it is left in flight.
+        NSRunLoop::main().runFor(0.5);
+        root->dismissViewControllerAnimated(false);
+        NSRunLoop::main().runFor(0.5);
         for (const auto& action : alert->actions()) {
             if ((action->title() == "Delete") == confirms)
                 action->perform();
         }
-        root->dismissViewControllerAnimated(false);
         return done.get_future().get();
     };
 
@@ -224,5 +227,7 @@ TEST_F(PhotoLibraryChangeTest, ADeletionWaitsForTheUserInTheApplicationWindow)
     EXPECT_FALSE(NSFileManager::fileExistsAtPath(picturePath("Trip/two.jpg")));
     EXPECT_EQ(PHAsset::fetchAssetsWithOptions(nullptr)->count(), 1);
     EXPECT_EQ(recorder->count(), 1u);
-    NSRunLoop::main().discardPendingWork();
+    NSRunLoop::main().drain();
+    window->setRootViewController(nullptr);
+    NSRunLoop::main().drain();
 }
