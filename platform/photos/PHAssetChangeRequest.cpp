@@ -1,30 +1,13 @@
 #include "platform/photos/PHAssetChangeRequest.h"
 
 #include "platform/foundation/NSLog.h"
-#include "platform/foundation/SecRandom.h"
 #include "platform/photos/PHAssetCreationRequest.h"
+#include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/photos/PhotoLibraryTransaction.h"
-
-#include <cstdio>
-
-namespace {
-
-std::string newPlaceholderIdentifier()
-{
-    uint8_t bytes[16];
-    SecRandomCopyBytes(bytes, sizeof bytes);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X/L0/001",
-        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-        bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
-
-}
 
 void PhotoLibraryTransaction::enlist(const std::shared_ptr<PHAssetChangeRequest>& request)
 {
-    request->m_placeholder = PHObjectPlaceholder { newPlaceholderIdentifier() };
+    request->m_placeholder = PHObjectPlaceholder { PhotoLibraryIndex::newLocalIdentifier() };
     if (auto* transaction = current())
         transaction->creations.push_back(request);
     else

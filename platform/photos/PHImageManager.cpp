@@ -4,6 +4,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/graphics/CGBitmapContext.h"
 #include "platform/graphics/CGImageSource.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/ThumbnailCache.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ public:
         const PHImageRequestOptions& options, PHImageRequestID identifier, const Deliver& deliver)
     {
         if (asset.mediaType() != PHAssetMediaType::image) {
-            deliver(nullptr, false, NSError::make(PHPhotosErrorDomainName, 3300, "The asset is no picture."));
+            deliver(nullptr, false, NSError::make(PHPhotosErrorDomain, 3300, "The asset is no picture."));
             return;
         }
         double width = double(asset.pixelWidth()), height = double(asset.pixelHeight());
@@ -172,7 +173,7 @@ public:
             manager.count(
                 wasReduced ? &PHImageManager::Statistics::scaledDecodes : &PHImageManager::Statistics::fullDecodes);
             if (!source) {
-                deliver(nullptr, false, NSError::make(PHPhotosErrorDomainName, 3303, "The picture cannot be read."));
+                deliver(nullptr, false, NSError::make(PHPhotosErrorDomain, 3303, "The picture cannot be read."));
                 return;
             }
             if (cacheSize) {
@@ -190,8 +191,7 @@ public:
     }
 
 private:
-    static constexpr char PHPhotosErrorDomainName[] = "PHPhotosErrorDomain";
-    static NSError missing() { return NSError::make(PHPhotosErrorDomainName, 3303, "The picture is not there."); }
+    static NSError missing() { return NSError::make(PHPhotosErrorDomain, 3303, "The picture is not there."); }
 };
 
 std::shared_ptr<PHImageManager> PHImageManager::defaultManager()
@@ -209,7 +209,7 @@ PHImageRequestID PHImageManager::requestImageForAsset(const std::shared_ptr<cons
     PHImageRequestOptions settings = options ? *options : PHImageRequestOptions {};
     if (!asset) {
         PHImageInfo info { { PHImageResultRequestIDKey, identifier },
-            { PHImageErrorKey, NSError::make("PHPhotosErrorDomain", 3300, "No asset.") } };
+            { PHImageErrorKey, NSError::make(PHPhotosErrorDomain, 3300, "No asset.") } };
         if (handler)
             handler(nullptr, info);
         return identifier;
@@ -257,7 +257,7 @@ PHImageRequestID PHImageManager::requestImageDataForAsset(
         std::optional<NSData> data = asset ? asset->originalData() : std::nullopt;
         PHImageInfo info { { PHImageResultIsDegradedKey, false }, { PHImageResultRequestIDKey, identifier } };
         if (!data)
-            info[PHImageErrorKey] = NSError::make("PHPhotosErrorDomain", 3303, "The picture is not there.");
+            info[PHImageErrorKey] = NSError::make(PHPhotosErrorDomain, 3303, "The picture is not there.");
         std::string type = data ? typeIdentifierFor(*data) : "";
         UIImageOrientation orientation = UIImageOrientation::Up;
         if (data) {

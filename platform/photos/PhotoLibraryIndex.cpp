@@ -26,17 +26,6 @@ constexpr char indexSignature[] = "zorvanta-photo-index 1";
 // Enough for the header and the EXIF segment of nearly every picture; the rest is read only when it is not.
 constexpr size_t headerReadLength = 256 * 1024;
 
-std::string newIdentifier()
-{
-    uint8_t bytes[16];
-    SecRandomCopyBytes(bytes, sizeof bytes);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X/L0/001",
-        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-        bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
-
 uint64_t fnv1a(const std::string& text)
 {
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -232,6 +221,17 @@ PhotoLibraryIndex::PhotoLibraryIndex(std::string libraryPath, std::string indexP
     : m_libraryPath(std::move(libraryPath))
     , m_indexPath(std::move(indexPath))
 {
+}
+
+std::string PhotoLibraryIndex::newLocalIdentifier()
+{
+    uint8_t bytes[16];
+    SecRandomCopyBytes(bytes, sizeof bytes);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X/L0/001",
+        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+        bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
 }
 
 std::string PhotoLibraryIndex::indexPathForLibrary(const std::string& libraryPath)
@@ -436,7 +436,7 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         else if (auto given = pending.find(relative); given != pending.end())
             record.localIdentifier = given->second;
         else
-            record.localIdentifier = newIdentifier();
+            record.localIdentifier = newLocalIdentifier();
         record.relativePath = relative;
         record.file = identity;
         record.creationDate = double(identity.modificationTimeNanoseconds) / 1e9;

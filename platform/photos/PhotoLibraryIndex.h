@@ -17,6 +17,9 @@ class PhotoLibraryIndex {
 public:
     PhotoLibraryIndex(std::string libraryPath, std::string indexPath);
 
+    // A new asset identifier, unique across libraries and processes.
+    static std::string newLocalIdentifier();
+
     // The index file for a library folder: in the shared container, one per folder.
     static std::string indexPathForLibrary(const std::string& libraryPath);
 
