@@ -235,8 +235,10 @@ PHImageRequestID PHImageManager::requestImageForAsset(const std::shared_ptr<cons
             self->finish(identifier);
             return;
         }
+        bool isFinal = false;
         PhotoImageRendering::run(*self, *asset, targetSize, contentMode, settings, identifier,
             [&](std::shared_ptr<UIImage> image, bool isDegraded, std::optional<NSError> error) {
+                isFinal = isFinal || !isDegraded;
                 DispatchQueue::main()->async([=] {
                     if (!self->isCancelled(identifier) && *shared)
                         (*shared)(image, infoFor(isDegraded, error));
@@ -244,6 +246,9 @@ PHImageRequestID PHImageManager::requestImageForAsset(const std::shared_ptr<cons
                         self->finish(identifier);
                 });
             });
+        // A request cancelled between its deliveries, or answered with a quick picture only, ends here.
+        if (!isFinal)
+            DispatchQueue::main()->async([self, identifier] { self->finish(identifier); });
     });
     return identifier;
 }
