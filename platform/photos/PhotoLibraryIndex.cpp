@@ -310,8 +310,9 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
 {
     m_folders.clear();
     m_filesRead = 0;
+    // Entries found where the index had them are only marked; new and renamed ones are added at the end.
+    uint64_t generation = ++m_generation;
     std::unordered_map<std::string, Entry> found;
-    found.reserve(m_entries.size());
     // The entries by file identity, made at the first file that is not where the index had it: a file found
     // elsewhere with an entry's identity was renamed.
     std::unordered_map<uint64_t, std::vector<std::string>> byInode;
@@ -402,7 +403,7 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         auto known = m_entries.find(relative);
         if (known != m_entries.end() && known->second.record().file == identity) {
             // Found where it was: the same asset object serves the new state.
-            found.emplace(relative, known->second);
+            known->second.generation = generation;
             return;
         }
         std::string path = m_libraryPath + "/" + relative;
@@ -415,7 +416,8 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         }
         for (const auto& oldPath : byInode[identity.inode]) {
             auto old = m_entries.find(oldPath);
-            if (old == m_entries.end() || old->second.record().file != identity || found.contains(oldPath))
+            bool isSeen = found.contains(oldPath) || (old != m_entries.end() && old->second.generation == generation);
+            if (old == m_entries.end() || old->second.record().file != identity || isSeen)
                 continue;
             struct stat oldInfo { };
             if (::stat((m_libraryPath + "/" + oldPath).c_str(), &oldInfo) == 0 && identityOf(oldInfo) == identity)
@@ -476,9 +478,12 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         if (file.isStated)
             processFile(file.relative, file.name, file.info);
     }
-    if (found.size() != m_entries.size())
-        changed = true;
-    m_entries = std::move(found);
+    size_t erased = std::erase_if(m_entries, [&](const auto& item) { return item.second.generation != generation; });
+    changed = changed || erased > 0 || !found.empty();
+    for (auto& [path, entry] : found) {
+        entry.generation = generation;
+        m_entries.insert_or_assign(path, std::move(entry));
+    }
     if (changed)
         save();
 

@@ -39,6 +39,8 @@ private:
     // The asset itself, made once and handed to every state while its file stays as it was.
     struct Entry {
         std::shared_ptr<const PHAsset> asset;
+        // The scan that last found the file.
+        uint64_t generation { 0 };
         const PHAsset::Record& record() const { return asset->record(); }
     };
 
@@ -52,4 +54,5 @@ private:
     std::vector<std::string> m_folders;
     std::set<std::string> m_loggedFailures;
     int64_t m_filesRead { 0 };
+    uint64_t m_generation { 0 };
 };
