@@ -58,6 +58,7 @@ struct DecodeState {
     int width { 0 };
     int height { 0 };
     int orientation { 1 };
+    int scaleDenominator { 1 };
     bool cmyk { false };
     bool adobeInverted { false };
 
@@ -91,10 +92,20 @@ void convertCMYKRow(uint8_t* row, int width, bool inverted)
 // with several scans keeps every coefficient of the picture until the last scan has come. The
 // file is refused by its header when that would not be enough, or when the file is too short
 // to be the picture the header describes, before libjpeg allocates anything large.
-bool fitsMemoryBudget(jpeg_decompress_struct& info, size_t fileLength)
+//
+// At a reduced scale the raster is smaller but the coefficients are not: the budget is the raster a whole decode
+// would give when such a decode is allowed at all (so a reduced decode never costs more than the whole one), and
+// the reduced raster for a picture too large to decode whole.
+bool fitsMemoryBudget(jpeg_decompress_struct& info, size_t fileLength, int scaleDenominator)
 {
     constexpr uint64_t allowance = uint64_t(64) << 20;
     uint64_t rasterBytes = uint64_t(info.image_width) * info.image_height * 4;
+    if (scaleDenominator > 1 && !CGImage::isWithinLimits(info.image_width, info.image_height)) {
+        auto reduced = [scaleDenominator](uint64_t side) {
+            return (side + uint64_t(scaleDenominator) - 1) / uint64_t(scaleDenominator);
+        };
+        rasterBytes = reduced(info.image_width) * reduced(info.image_height) * 4;
+    }
     uint64_t blocks = 0;
     uint64_t coefficientBytes = 0;
     for (int index = 0; index < info.num_components; ++index) {
@@ -134,9 +145,11 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     jpeg_save_markers(&state.info, JPEG_APP0 + 14, 0xFF);
     if (jpeg_read_header(&state.info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (!CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
+    // Decoded at a reduced scale, a picture larger than a raster may still give one; only the output must fit.
+    if (state.scaleDenominator == 1
+        && !CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
         return false;
-    if (!fitsMemoryBudget(state.info, bytes.size()))
+    if (!fitsMemoryBudget(state.info, bytes.size(), state.scaleDenominator))
         return false;
 
     for (jpeg_saved_marker_ptr marker = state.info.marker_list; marker; marker = marker->next) {
@@ -149,6 +162,14 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     J_COLOR_SPACE space = state.info.jpeg_color_space;
     state.cmyk = space == JCS_CMYK || space == JCS_YCCK;
     state.info.out_color_space = state.cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    state.info.scale_num = 1;
+    state.info.scale_denom = unsigned(state.scaleDenominator);
+    // A reduced picture is a preview: the fast transform and plain upsampling lose nothing visible at that size.
+    if (state.scaleDenominator > 1) {
+        state.info.dct_method = JDCT_IFAST;
+        state.info.do_fancy_upsampling = FALSE;
+        state.info.do_block_smoothing = FALSE;
+    }
     jpeg_start_decompress(&state.info);
     if (state.error.truncated)
         return false;
@@ -285,9 +306,56 @@ int exifOrientationValue(std::span<const uint8_t> payload)
     return value;
 }
 
-std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes)
+std::optional<std::string> exifDateTimeOriginal(std::span<const uint8_t> payload)
+{
+    if (payload.size() < 6 || std::memcmp(payload.data(), "Exif\0\0", 6) != 0)
+        return std::nullopt;
+    ExifData* exif = exif_data_new();
+    if (!exif)
+        return std::nullopt;
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif, payload.data(), static_cast<unsigned int>(payload.size()));
+    std::optional<std::string> value;
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL);
+    if (entry && entry->format == EXIF_FORMAT_ASCII && entry->size >= 19)
+        value = std::string(reinterpret_cast<const char*>(entry->data), 19);
+    exif_data_unref(exif);
+    return value;
+}
+
+std::optional<JPEGHeader> probeJPEG(std::span<const uint8_t> bytes)
 {
     DecodeState state;
+    installErrorManager(state.error);
+    state.info.err = &state.error.base;
+    JPEGHeader header;
+    if (setjmp(state.error.jump))
+        return std::nullopt;
+    jpeg_create_decompress(&state.info);
+    state.created = true;
+    jpeg_mem_src(&state.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&state.info, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&state.info, TRUE) != JPEG_HEADER_OK)
+        return std::nullopt;
+    header.width = int(state.info.image_width);
+    header.height = int(state.info.image_height);
+    for (jpeg_saved_marker_ptr marker = state.info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1)
+            continue;
+        std::span<const uint8_t> payload { marker->data, marker->data_length };
+        if (header.orientation == 1)
+            header.orientation = exifOrientationValue(payload);
+        if (!header.dateTimeOriginal)
+            header.dateTimeOriginal = exifDateTimeOriginal(payload);
+    }
+    return header;
+}
+
+std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes, int scaleDenominator)
+{
+    DecodeState state;
+    state.scaleDenominator
+        = scaleDenominator == 2 || scaleDenominator == 4 || scaleDenominator == 8 ? scaleDenominator : 1;
     installErrorManager(state.error);
     state.info.err = &state.error.base;
     if (!runDecode(state, bytes)) {
