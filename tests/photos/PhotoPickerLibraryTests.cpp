@@ -153,17 +153,39 @@ TEST_F(PhotoPickerLibraryTest, ShowsAFolderFollowsOtherProgramsAndHandsOnAndDele
     EXPECT_EQ(delegate->selected[0]->siblingsCount(), 6);
     EXPECT_EQ(delegate->selected[0]->albumIdentifier(), cameraRoll->nativeLocalIdentifier());
 
-    // Two marked photos go to the trash; the library asks first.
+    // Marked photos go to the trash; the library asks first.
+    std::shared_ptr<UIAlertController> alert;
+    auto askToDelete = [&] {
+        grid->deleteBarButtonItem()->performAction();
+        return waitFor([&] {
+            alert = std::dynamic_pointer_cast<UIAlertController>(navigation->presentedViewController());
+            return alert && alert->hasAppeared();
+        });
+    };
+    auto answer = [&](const std::string& title) {
+        auto& buttons = alert->panelView()->buttons();
+        auto button = std::find_if(buttons.begin(), buttons.end(),
+            [&](auto& button) { return button->titleForState(UIControlStateNormal) == title; });
+        ASSERT_NE(button, buttons.end()) << title;
+        ui->tap(**button);
+    };
     grid->selectBarButtonItem()->performAction();
     ui->advance(0.3);
-    ui->tap(ui->centerOf(*cell(0)));
-    ui->tap(ui->centerOf(*cell(1)));
-    grid->deleteBarButtonItem()->performAction();
-    std::shared_ptr<UIAlertController> alert;
-    ASSERT_TRUE(waitFor([&] {
-        alert = std::dynamic_pointer_cast<UIAlertController>(navigation->presentedViewController());
-        return alert && alert->hasAppeared();
-    }));
+    for (int64_t item : { 0, 1, 2 })
+        ui->tap(ui->centerOf(*cell(item)));
+    ASSERT_TRUE(askToDelete());
+    EXPECT_EQ(alert->alertTitle(), "Allow “Zorvanta” to delete 3 photos?");
+
+    // Refused: the three stay marked, the grid stays in the selection mode.
+    answer("Don’t Allow");
+    ASSERT_TRUE(waitFor([&] { return !grid->indexPathsToDelete() && !navigation->presentedViewController(); }));
+    EXPECT_EQ(collection->indexPathsForSelectedItems().size(), 3u);
+    EXPECT_TRUE(collection->allowsMultipleSelection());
+    EXPECT_EQ(collection->numberOfItemsInSection(0), 6);
+    EXPECT_TRUE(fs::exists(pictures() + "/p2.jpg"));
+
+    ui->tap(ui->centerOf(*cell(2)));
+    ASSERT_TRUE(askToDelete());
     EXPECT_EQ(alert->alertTitle(), "Allow “Zorvanta” to delete 2 photos?");
     EXPECT_TRUE(grid->indexPathsToDelete());
 
@@ -176,11 +198,7 @@ TEST_F(PhotoPickerLibraryTest, ShowsAFolderFollowsOtherProgramsAndHandsOnAndDele
     EXPECT_TRUE(waitFor([&] { return tripRow->countLabel()->text() == "1"; }));
 
     // The user allows it: the two go, and the grid leaves the selection mode.
-    auto& buttons = alert->panelView()->buttons();
-    auto deleteButton = std::find_if(buttons.begin(), buttons.end(),
-        [](auto& button) { return button->titleForState(UIControlStateNormal) == "Delete"; });
-    ASSERT_NE(deleteButton, buttons.end());
-    ui->tap(**deleteButton);
+    answer("Delete");
     ASSERT_TRUE(
         waitFor([&] { return collection->numberOfItemsInSection(0) == 3 && !collection->allowsMultipleSelection(); }));
     EXPECT_FALSE(fs::exists(pictures() + "/p0.jpg"));

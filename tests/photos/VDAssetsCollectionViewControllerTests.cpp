@@ -204,6 +204,18 @@ TEST_F(AssetsGridTest, EveryAppearanceLeavesTheSelectionMode)
     EXPECT_FALSE(grid->allowMultipleSelectionOnViewWillAppear());
 }
 
+TEST_F(AssetsGridTest, TheToolbarIsAStillPictureWhileTheScreenMoves)
+{
+    open(10);
+    navigation->pushViewController(UIViewController::make(), true);
+    ui->advance(0.05);
+    EXPECT_TRUE(grid->toolbar()->viewWithTag(VDAssetsCollectionViewController::toolbarSnapshotTag));
+    EXPECT_FALSE(grid->toolbar()->isTranslucent());
+    ui->advance(1);
+    EXPECT_FALSE(grid->toolbar()->viewWithTag(VDAssetsCollectionViewController::toolbarSnapshotTag));
+    EXPECT_TRUE(grid->toolbar()->isTranslucent());
+}
+
 TEST_F(AssetsGridTest, ThumbnailsFillTheirCellsAndAFinalOneEndsTheRequest)
 {
     open(10);
