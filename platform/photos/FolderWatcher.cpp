@@ -3,6 +3,7 @@
 #include "platform/foundation/NSLog.h"
 
 #include <atomic>
+#include <future>
 #include <gio/gio.h>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 struct FolderWatcherContext {
     GMainContext* context { nullptr };
     std::atomic<bool> isStopped { false };
+    bool hasWatched { false };
     std::function<void()> burstEnded;
     int quietMilliseconds { 150 };
     // Touched on the watcher's thread only.
@@ -28,12 +30,24 @@ gboolean quietTimerFired(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+void startQuietTimer(FolderWatcherContext*);
+
 void folderChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data)
 {
-    if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED || event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT)
+    if (event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT)
         return;
-    auto* context = static_cast<FolderWatcherContext*>(data);
     // Every event of a burst pushes the end of the burst further away.
+    startQuietTimer(static_cast<FolderWatcherContext*>(data));
+}
+
+struct WatchRequest {
+    std::shared_ptr<FolderWatcherContext> context;
+    std::vector<std::string> folders;
+    std::promise<void> applied;
+};
+
+void startQuietTimer(FolderWatcherContext* context)
+{
     if (context->quietTimer) {
         g_source_destroy(context->quietTimer);
         g_source_unref(context->quietTimer);
@@ -43,15 +57,13 @@ void folderChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpoin
     g_source_attach(context->quietTimer, context->context);
 }
 
-struct WatchRequest {
-    std::shared_ptr<FolderWatcherContext> context;
-    std::vector<std::string> folders;
-};
-
 gboolean applyWatchRequest(gpointer data)
 {
     auto* request = static_cast<WatchRequest*>(data);
     auto& monitors = request->context->monitors;
+    bool isFirst = !request->context->hasWatched;
+    request->context->hasWatched = true;
+    bool hasNewFolder = false;
     std::map<std::string, GFileMonitor*> kept;
     for (const auto& folder : request->folders) {
         if (kept.contains(folder))
@@ -73,12 +85,17 @@ gboolean applyWatchRequest(gpointer data)
         }
         g_signal_connect(monitor, "changed", G_CALLBACK(folderChanged), request->context.get());
         kept.emplace(folder, monitor);
+        hasNewFolder = true;
     }
     for (auto& [folder, monitor] : monitors) {
         g_file_monitor_cancel(monitor);
         g_object_unref(monitor);
     }
     monitors = std::move(kept);
+    // What happened in a new folder before its monitor existed is read by one more pass.
+    if (hasNewFolder && !isFirst)
+        startQuietTimer(request->context.get());
+    request->applied.set_value();
     return G_SOURCE_REMOVE;
 }
 
@@ -123,6 +140,9 @@ FolderWatcher::~FolderWatcher()
 
 void FolderWatcher::watchFolders(std::vector<std::string> folders)
 {
-    auto* request = new WatchRequest { m_context, std::move(folders) };
+    auto* request = new WatchRequest { m_context, std::move(folders), {} };
+    auto applied = request->applied.get_future();
     g_main_context_invoke_full(m_context->context, G_PRIORITY_DEFAULT, applyWatchRequest, request, deleteWatchRequest);
+    // Watched before this returns, so that nothing done afterwards goes unseen.
+    applied.wait();
 }

@@ -17,7 +17,8 @@ public:
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-    // The folders to watch from now on (each one, not its sub-folders). Any thread.
+    // The folders to watch from now on (each one, not its sub-folders), watched when it returns. Any thread but
+    // the watcher's.
     void watchFolders(std::vector<std::string>);
 
 private:

@@ -247,6 +247,12 @@ std::shared_ptr<const PhotoLibraryState> PHPhotoLibrary::currentState() const
 
 void PHPhotoLibrary::rescan() { rescan({}); }
 
+int64_t PHPhotoLibrary::filesReadInLastScan()
+{
+    std::lock_guard scanGuard(m_scanLock);
+    return m_index->filesReadInLastScan();
+}
+
 void PHPhotoLibrary::rescan(const std::map<std::string, std::string>& pending)
 {
     std::shared_ptr<const PhotoLibraryState> before;

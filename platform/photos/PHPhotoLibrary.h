@@ -63,6 +63,8 @@ public:
 
     // Reads the folder again now, on the calling thread, and announces what changed. Library queue or tests.
     void rescan();
+    // How many files the last reading of the folder had to open: the others were known to the index.
+    int64_t filesReadInLastScan();
 
     // Tests: a fresh library for the folder named now, and the access states a desktop cannot reach by itself.
     static void resetSharedLibraryForTesting();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -88,6 +89,24 @@ std::optional<double> dateFromEXIF(const std::string& text)
     if (seconds == time_t(-1))
         return std::nullopt;
     return double(seconds);
+}
+
+std::string realPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    std::string text = resolved ? resolved : path;
+    std::free(resolved);
+    return text;
+}
+
+bool isInside(const std::string& path, const std::string& realRoot)
+{
+    struct stat link { };
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return true;
+    std::string target = realPath(path);
+    return target.size() > realRoot.size() && target.compare(0, realRoot.size(), realRoot) == 0
+        && target[realRoot.size()] == '/';
 }
 
 enum class ReadOutcome { picture, notPicture, unreadable, vanished };
@@ -219,7 +238,8 @@ void PhotoLibraryIndex::load()
         } catch (...) {
             continue;
         }
-        m_entries[record.relativePath] = Entry { std::move(record) };
+        std::string path = record.relativePath;
+        m_entries[path] = Entry { std::move(record) };
     }
 }
 
@@ -269,6 +289,7 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         return PhotoLibraryState::make(m_libraryPath, {}, std::move(collections));
     }
 
+    std::string realRoot = realPath(m_libraryPath);
     std::vector<std::string> stack { "" };
     visitedFolders.insert({ uint64_t(rootInfo.st_dev), uint64_t(rootInfo.st_ino) });
     bool changed = false;
@@ -300,6 +321,9 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
             if (S_ISDIR(info.st_mode)) {
                 // A link back up the tree would walk forever.
                 if (!visitedFolders.insert({ uint64_t(info.st_dev), uint64_t(info.st_ino) }).second)
+                    continue;
+                // A link to a folder outside the library is not the library's.
+                if (!isInside(path, realRoot))
                     continue;
                 stack.push_back(relative);
                 if (relativeFolder.empty()) {
