@@ -111,10 +111,8 @@ void VDImagePickerController::loadAssetCollections(std::function<void()> complet
                     std::lock_guard lock(self->m_lock);
                     self->m_assetCollections = std::move(collections);
                 }
-                App::runInMainQueue([weakSelf] {
-                    if (auto self = weakSelf.lock())
-                        self->showAssetCollections(true);
-                });
+                // The block keeps the list, so that its last reference never goes on this thread.
+                App::runInMainQueue([self = std::move(self)] { self->showAssetCollections(true); });
             }
             if (completion)
                 completion();
