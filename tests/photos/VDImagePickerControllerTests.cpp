@@ -109,6 +109,19 @@ TEST_F(AlbumListTest, ARowShowsEveryCoverDeliveredForItsAlbum)
     EXPECT_EQ(row(2)->thumbnailView()->image(), final);
 }
 
+TEST_F(AlbumListTest, AReusedRowDropsTheLateCoverOfItsFormerAlbum)
+{
+    auto cell = VDImagePickerGroupCell::make(UITableViewCellStyle::Default, "GroupCell");
+    cell->configureWithAssetCollection(family);
+    cell->configureWithAssetCollection(trip);
+    family->coverRequests.back()(solidImage(4, 4, 255, 0, 0));
+    EXPECT_EQ(cell->thumbnailView()->image(), nullptr);
+    auto cover = solidImage(4, 4, 0, 0, 255);
+    trip->coverRequests.back()(cover);
+    EXPECT_EQ(cell->thumbnailView()->image(), cover);
+    EXPECT_EQ(cell->nameLabel()->text(), "Trip");
+}
+
 TEST_F(AlbumListTest, TappingAnAlbumOpensItsGridWithTheListsDelegate)
 {
     open();
