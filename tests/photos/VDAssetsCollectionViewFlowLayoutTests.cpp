@@ -34,6 +34,8 @@ struct ColumnCase {
     double side;
 };
 
+void PrintTo(const ColumnCase& column, std::ostream* stream) { *stream << column.name; }
+
 class ColumnTableTest : public MainRunLoopTest, public ::testing::WithParamInterface<ColumnCase> { };
 
 DeviceProfile screen(CGSize size, UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::Phone)
