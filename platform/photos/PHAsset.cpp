@@ -5,6 +5,11 @@
 
 std::shared_ptr<PHAsset> PHAsset::make(Record record, std::string libraryPath)
 {
+    return make(std::move(record), std::make_shared<const std::string>(std::move(libraryPath)));
+}
+
+std::shared_ptr<PHAsset> PHAsset::make(Record record, std::shared_ptr<const std::string> libraryPath)
+{
     return std::shared_ptr<PHAsset>(new PHAsset(std::move(record), std::move(libraryPath)));
 }
 

@@ -44,6 +44,8 @@ public:
     };
 
     static std::shared_ptr<PHAsset> make(Record, std::string libraryPath);
+    // The assets of one library share the text of its folder.
+    static std::shared_ptr<PHAsset> make(Record, std::shared_ptr<const std::string> libraryPath);
 
     // Every asset of the library, filtered and sorted by the options (may be null).
     static std::shared_ptr<PHFetchResult<PHAsset>> fetchAssetsWithOptions(const PHFetchOptions*);
@@ -62,19 +64,19 @@ public:
     int64_t pixelHeight() const { return m_record.pixelHeight; }
     const Record& record() const { return m_record; }
     // Where the original is, as of this snapshot.
-    std::string filePath() const { return m_libraryPath + "/" + m_record.relativePath; }
+    std::string filePath() const { return *m_libraryPath + "/" + m_record.relativePath; }
     std::string filename() const;
 
     // The original bytes; nullopt when the file is gone or unreadable. Reads the disk: not on the main thread.
     std::optional<NSData> originalData() const;
 
 private:
-    PHAsset(Record record, std::string libraryPath)
+    PHAsset(Record record, std::shared_ptr<const std::string> libraryPath)
         : m_record(std::move(record))
         , m_libraryPath(std::move(libraryPath))
     {
     }
 
     const Record m_record;
-    const std::string m_libraryPath;
+    const std::shared_ptr<const std::string> m_libraryPath;
 };

@@ -6,6 +6,7 @@
 #include "platform/graphics/CGImageSource.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -109,6 +111,33 @@ bool isInside(const std::string& path, const std::string& realRoot)
         && target[realRoot.size()] == '/';
 }
 
+struct ScannedFile {
+    std::string relative;
+    std::string name;
+    struct stat info { };
+    bool isStated { false };
+};
+
+void statInParallel(const std::string& root, std::vector<ScannedFile>& files)
+{
+    auto work = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (files[i].isStated)
+                continue;
+            files[i].isStated = ::stat((root + "/" + files[i].relative).c_str(), &files[i].info) == 0
+                && S_ISREG(files[i].info.st_mode);
+        }
+    };
+    size_t threads = files.size() < 512 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    size_t chunk = (files.size() + threads - 1) / std::max<size_t>(threads, 1);
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work, std::min(files.size(), t * chunk), std::min(files.size(), (t + 1) * chunk));
+    work(0, std::min(files.size(), chunk));
+    for (auto& worker : workers)
+        worker.join();
+}
+
 enum class ReadOutcome { picture, notPicture, unreadable, vanished };
 
 ReadOutcome readProperties(const std::string& path, int64_t size, CGImageSourceProperties& properties)
@@ -165,7 +194,7 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-std::string unescaped(const std::string& text)
+std::string unescaped(std::string_view text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -178,9 +207,15 @@ std::string unescaped(const std::string& text)
     return out;
 }
 
-std::vector<std::string> splitTabs(const std::string& line)
+template <typename Number> bool parseNumber(std::string_view text, Number& value)
 {
-    std::vector<std::string> fields;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line)
+{
+    std::vector<std::string_view> fields;
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
@@ -213,33 +248,39 @@ void PhotoLibraryIndex::load()
     auto data = NSData::contentsOfFile(m_indexPath);
     if (!data)
         return;
-    std::istringstream lines(data->string());
-    std::string line;
-    if (!std::getline(lines, line) || line != indexSignature)
+    std::string_view text = data->stringView();
+    auto nextLine = [&text](std::string_view& line) {
+        if (text.empty())
+            return false;
+        auto end = text.find('\n');
+        line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != indexSignature)
         return;
-    if (!std::getline(lines, line) || unescaped(line) != m_libraryPath)
+    if (!nextLine(line) || unescaped(line) != m_libraryPath)
         return;
-    while (std::getline(lines, line)) {
+    m_entries.reserve(text.size() / 100);
+    while (nextLine(line)) {
         auto fields = splitTabs(line);
         if (fields.size() != 11)
             continue;
         PHAsset::Record record;
-        try {
-            record.localIdentifier = fields[0];
-            record.mediaType = PHAssetMediaType(std::stoll(fields[1]));
-            record.creationDate = std::stod(fields[2]);
-            record.pixelWidth = std::stoll(fields[3]);
-            record.pixelHeight = std::stoll(fields[4]);
-            record.file.device = std::stoull(fields[5]);
-            record.file.inode = std::stoull(fields[6]);
-            record.file.size = std::stoll(fields[7]);
-            record.file.modificationTimeNanoseconds = std::stoll(fields[8]);
-            record.relativePath = unescaped(fields[10]);
-        } catch (...) {
+        int64_t type = 0;
+        bool isValid = parseNumber(fields[1], type) && parseNumber(fields[3], record.pixelWidth)
+            && parseNumber(fields[4], record.pixelHeight) && parseNumber(fields[5], record.file.device)
+            && parseNumber(fields[6], record.file.inode) && parseNumber(fields[7], record.file.size)
+            && parseNumber(fields[8], record.file.modificationTimeNanoseconds);
+        isValid = isValid && parseNumber(fields[2], record.creationDate);
+        if (!isValid)
             continue;
-        }
+        record.localIdentifier = std::string(fields[0]);
+        record.mediaType = PHAssetMediaType(type);
+        record.relativePath = unescaped(fields[10]);
         std::string path = record.relativePath;
-        m_entries[path] = Entry { std::move(record) };
+        m_entries.emplace(std::move(path), Entry { std::move(record) });
     }
 }
 
@@ -268,11 +309,12 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
 {
     m_folders.clear();
     m_filesRead = 0;
-    std::map<std::string, Entry> found;
-    // Entries not seen at their own path yet, by file identity: a file found elsewhere with it was renamed.
+    std::unordered_map<std::string, Entry> found;
+    found.reserve(m_entries.size());
+    // The entries by file identity, made at the first file that is not where the index had it: a file found
+    // elsewhere with an entry's identity was renamed.
     std::unordered_map<uint64_t, std::vector<std::string>> byInode;
-    for (const auto& [path, entry] : m_entries)
-        byInode[entry.record.file.inode].push_back(path);
+    bool hasInodeMap = false;
 
     std::set<std::pair<uint64_t, uint64_t>> visitedFolders;
     std::vector<std::shared_ptr<const PHAssetCollection>> collections;
@@ -290,6 +332,7 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
     }
 
     std::string realRoot = realPath(m_libraryPath);
+    std::vector<ScannedFile> files;
     std::vector<std::string> stack { "" };
     visitedFolders.insert({ uint64_t(rootInfo.st_dev), uint64_t(rootInfo.st_ino) });
     bool changed = false;
@@ -304,108 +347,133 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
             continue;
         }
         m_folders.push_back(folder);
-        std::vector<std::string> names;
+        int folderDescriptor = ::dirfd(directory);
+        std::vector<std::pair<std::string, struct stat>> folders;
         while (dirent* item = ::readdir(directory)) {
             // Hidden files are other programs' business, and the temporary files of our own saves.
-            if (item->d_name[0] != '.')
-                names.emplace_back(item->d_name);
+            if (item->d_name[0] == '.')
+                continue;
+            std::string name = item->d_name;
+            std::string relative = relativeFolder.empty() ? name : relativeFolder + "/" + name;
+            // Plain files are looked at later, all at once.
+            if (item->d_type == DT_REG) {
+                files.push_back({ std::move(relative), std::move(name) });
+                continue;
+            }
+            struct stat info { };
+            if (::fstatat(folderDescriptor, item->d_name, &info, 0) != 0)
+                continue;
+            if (S_ISREG(info.st_mode))
+                files.push_back({ std::move(relative), std::move(name), info, true });
+            else if (S_ISDIR(info.st_mode))
+                folders.emplace_back(std::move(name), info);
         }
         ::closedir(directory);
-        std::sort(names.begin(), names.end());
-        for (const auto& name : names) {
+        for (const auto& [name, info] : folders) {
             std::string relative = relativeFolder.empty() ? name : relativeFolder + "/" + name;
             std::string path = m_libraryPath + "/" + relative;
-            struct stat info { };
-            if (::stat(path.c_str(), &info) != 0)
+            // A link back up the tree would walk forever.
+            if (!visitedFolders.insert({ uint64_t(info.st_dev), uint64_t(info.st_ino) }).second)
                 continue;
-            if (S_ISDIR(info.st_mode)) {
-                // A link back up the tree would walk forever.
-                if (!visitedFolders.insert({ uint64_t(info.st_dev), uint64_t(info.st_ino) }).second)
-                    continue;
-                // A link to a folder outside the library is not the library's.
-                if (!isInside(path, realRoot))
-                    continue;
-                stack.push_back(relative);
-                if (relativeFolder.empty()) {
-                    char identifier[96];
-                    std::snprintf(identifier, sizeof identifier, "folder-%" PRIx64 "-%" PRIx64 "/L0/040",
-                        uint64_t(info.st_dev), uint64_t(info.st_ino));
-                    albums.emplace_back(name,
-                        PHAssetCollection::make(identifier, PHAssetCollectionType::album,
-                            PHAssetCollectionSubtype::albumRegular, name, relative));
-                }
+            // A link to a folder outside the library is not the library's.
+            if (!isInside(path, realRoot))
                 continue;
+            stack.push_back(relative);
+            if (relativeFolder.empty()) {
+                char identifier[96];
+                std::snprintf(identifier, sizeof identifier, "folder-%" PRIx64 "-%" PRIx64 "/L0/040",
+                    uint64_t(info.st_dev), uint64_t(info.st_ino));
+                albums.emplace_back(name,
+                    PHAssetCollection::make(identifier, PHAssetCollectionType::album,
+                        PHAssetCollectionSubtype::albumRegular, name, relative));
             }
-            if (!S_ISREG(info.st_mode))
-                continue;
-            auto identity = identityOf(info);
-
-            auto known = m_entries.find(relative);
-            if (known != m_entries.end() && known->second.record.file == identity) {
-                found[relative] = known->second;
-                continue;
-            }
-            // Renamed within the library: the same file, untouched, at another path.
-            std::optional<PHAsset::Record> renamed;
-            for (const auto& oldPath : byInode[identity.inode]) {
-                auto old = m_entries.find(oldPath);
-                if (old == m_entries.end() || old->second.record.file != identity || found.contains(oldPath))
-                    continue;
-                struct stat oldInfo { };
-                if (::stat((m_libraryPath + "/" + oldPath).c_str(), &oldInfo) == 0 && identityOf(oldInfo) == identity)
-                    continue;
-                renamed = old->second.record;
-                break;
-            }
-            changed = true;
-            if (renamed) {
-                renamed->relativePath = relative;
-                found[relative] = Entry { std::move(*renamed) };
-                continue;
-            }
-
-            PHAsset::Record record;
-            // A file replaced at the same path stays the same asset, edited.
-            if (known != m_entries.end())
-                record.localIdentifier = known->second.record.localIdentifier;
-            else if (auto given = pending.find(relative); given != pending.end())
-                record.localIdentifier = given->second;
-            else
-                record.localIdentifier = newIdentifier();
-            record.relativePath = relative;
-            record.file = identity;
-            record.creationDate = double(identity.modificationTimeNanoseconds) / 1e9;
-            if (isVideoName(name)) {
-                record.mediaType = PHAssetMediaType::video;
-                found[relative] = Entry { std::move(record) };
-                continue;
-            }
-            CGImageSourceProperties properties;
-            ++m_filesRead;
-            switch (readProperties(path, identity.size, properties)) {
-            case ReadOutcome::vanished:
-                continue;
-            case ReadOutcome::unreadable:
-                if (m_loggedFailures.insert(path).second)
-                    NSLog("Photos: %s cannot be read: %s", path.c_str(), std::strerror(errno));
-                continue;
-            case ReadOutcome::notPicture:
-                NSLog("Photos: %s is no picture; it is left out", path.c_str());
-                record.mediaType = PHAssetMediaType::unknown;
-                found[relative] = Entry { std::move(record) };
-                continue;
-            case ReadOutcome::picture:
-                break;
-            }
-            record.mediaType = PHAssetMediaType::image;
-            record.pixelWidth = properties.pixelWidth;
-            record.pixelHeight = properties.pixelHeight;
-            if (properties.dateTimeOriginal) {
-                if (auto date = dateFromEXIF(*properties.dateTimeOriginal))
-                    record.creationDate = *date;
-            }
-            found[relative] = Entry { std::move(record) };
         }
+    }
+
+    // The files' identities, on a few threads: on a large library the scan is mostly these system calls.
+    statInParallel(m_libraryPath, files);
+
+    auto processFile = [&](const std::string& relative, const std::string& name, const struct stat& info) {
+        if (!S_ISREG(info.st_mode))
+            return;
+        auto identity = identityOf(info);
+
+        auto known = m_entries.find(relative);
+        if (known != m_entries.end() && known->second.record.file == identity) {
+            // Found where it was: nothing else can claim this entry, so it moves over.
+            found.emplace(relative, std::move(known->second));
+            return;
+        }
+        std::string path = m_libraryPath + "/" + relative;
+        // Renamed within the library: the same file, untouched, at another path.
+        std::optional<PHAsset::Record> renamed;
+        if (!hasInodeMap) {
+            for (const auto& [path, entry] : m_entries)
+                byInode[entry.record.file.inode].push_back(path);
+            hasInodeMap = true;
+        }
+        for (const auto& oldPath : byInode[identity.inode]) {
+            auto old = m_entries.find(oldPath);
+            if (old == m_entries.end() || old->second.record.file != identity || found.contains(oldPath))
+                continue;
+            struct stat oldInfo { };
+            if (::stat((m_libraryPath + "/" + oldPath).c_str(), &oldInfo) == 0 && identityOf(oldInfo) == identity)
+                continue;
+            renamed = old->second.record;
+            break;
+        }
+        changed = true;
+        if (renamed) {
+            renamed->relativePath = relative;
+            found[relative] = Entry { std::move(*renamed) };
+            return;
+        }
+
+        PHAsset::Record record;
+        // A file replaced at the same path stays the same asset, edited.
+        if (known != m_entries.end())
+            record.localIdentifier = known->second.record.localIdentifier;
+        else if (auto given = pending.find(relative); given != pending.end())
+            record.localIdentifier = given->second;
+        else
+            record.localIdentifier = newIdentifier();
+        record.relativePath = relative;
+        record.file = identity;
+        record.creationDate = double(identity.modificationTimeNanoseconds) / 1e9;
+        if (isVideoName(name)) {
+            record.mediaType = PHAssetMediaType::video;
+            found[relative] = Entry { std::move(record) };
+            return;
+        }
+        CGImageSourceProperties properties;
+        ++m_filesRead;
+        switch (readProperties(path, identity.size, properties)) {
+        case ReadOutcome::vanished:
+            return;
+        case ReadOutcome::unreadable:
+            if (m_loggedFailures.insert(path).second)
+                NSLog("Photos: %s cannot be read: %s", path.c_str(), std::strerror(errno));
+            return;
+        case ReadOutcome::notPicture:
+            NSLog("Photos: %s is no picture; it is left out", path.c_str());
+            record.mediaType = PHAssetMediaType::unknown;
+            found[relative] = Entry { std::move(record) };
+            return;
+        case ReadOutcome::picture:
+            break;
+        }
+        record.mediaType = PHAssetMediaType::image;
+        record.pixelWidth = properties.pixelWidth;
+        record.pixelHeight = properties.pixelHeight;
+        if (properties.dateTimeOriginal) {
+            if (auto date = dateFromEXIF(*properties.dateTimeOriginal))
+                record.creationDate = *date;
+        }
+        found[relative] = Entry { std::move(record) };
+    };
+    for (const auto& file : files) {
+        if (file.isStated)
+            processFile(file.relative, file.name, file.info);
     }
     if (found.size() != m_entries.size())
         changed = true;
@@ -418,9 +486,11 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         collections.push_back(std::move(album.second));
     std::vector<std::shared_ptr<const PHAsset>> assets;
     assets.reserve(m_entries.size());
+    auto libraryPath = std::make_shared<const std::string>(m_libraryPath);
     for (const auto& [path, entry] : m_entries) {
         if (entry.record.mediaType != PHAssetMediaType::unknown)
-            assets.push_back(PHAsset::make(entry.record, m_libraryPath));
+            assets.push_back(PHAsset::make(entry.record, libraryPath));
     }
-    return PhotoLibraryState::make(m_libraryPath, std::move(assets), std::move(collections));
+    auto made = PhotoLibraryState::make(m_libraryPath, std::move(assets), std::move(collections));
+    return made;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The library's index: what the last scan learnt of every file (identifier, date, size, file identity), kept in
@@ -41,7 +42,7 @@ private:
     const std::string m_libraryPath;
     const std::string m_indexPath;
     // By relative path; a record whose media type is unknown is a file that is no picture.
-    std::map<std::string, Entry> m_entries;
+    std::unordered_map<std::string, Entry> m_entries;
     std::vector<std::string> m_folders;
     std::set<std::string> m_loggedFailures;
     int64_t m_filesRead { 0 };

@@ -27,9 +27,12 @@ Assets filteredAndSorted(Assets assets, const PHFetchOptions* options)
         if (descriptor->key != "creationDate")
             continue;
         bool ascending = descriptor->ascending;
-        std::stable_sort(assets.begin(), assets.end(), [ascending](const auto& a, const auto& b) {
+        auto isBefore = [ascending](const auto& a, const auto& b) {
             return ascending ? a->creationDate() < b->creationDate() : b->creationDate() < a->creationDate();
-        });
+        };
+        // The library's own order is by date already.
+        if (!std::is_sorted(assets.begin(), assets.end(), isBefore))
+            std::stable_sort(assets.begin(), assets.end(), isBefore);
     }
     return assets;
 }
@@ -52,8 +55,9 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryState::make(std::string lib
     std::sort(assets.begin(), assets.end(), isOlder);
     state->m_assets = std::move(assets);
     state->m_collections = std::move(collections);
+    state->m_assetsByIdentifier.reserve(state->m_assets.size());
     for (const auto& asset : state->m_assets)
-        state->m_assetsByIdentifier.emplace(asset->localIdentifier(), asset);
+        state->m_assetsByIdentifier.emplace(std::string_view(asset->localIdentifier()), asset);
     return state;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,5 +38,6 @@ private:
     std::string m_libraryPath;
     std::vector<std::shared_ptr<const PHAsset>> m_assets;
     std::vector<std::shared_ptr<const PHAssetCollection>> m_collections;
-    std::unordered_map<std::string, std::shared_ptr<const PHAsset>> m_assetsByIdentifier;
+    // Keyed by the assets' own identifiers.
+    std::unordered_map<std::string_view, std::shared_ptr<const PHAsset>> m_assetsByIdentifier;
 };
