@@ -3,7 +3,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/PropertyListLimits.h"
 #include "tests/platform/foundation/HostilePropertyLists.h"
-#include "tests/platform/foundation/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/Subprocess.h"
 

@@ -1,7 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "tests/platform/foundation/HostilePropertyLists.h"
-#include "tests/platform/foundation/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/UIImage.h"
 #include "tests/platform/graphics/CodedPictures.h"
-#include "tests/platform/graphics/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/Subprocess.h"
 

@@ -1,7 +1,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/graphics/UIImage.h"
 #include "tests/platform/graphics/CodedPictures.h"
-#include "tests/platform/graphics/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 
 #include <gtest/gtest.h>

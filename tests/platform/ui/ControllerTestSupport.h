@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSLog.h"
 #include "platform/ui/UIViewController.h"
+#include "tests/support/LogCapture.h"
 
 #include <memory>
 #include <string>
@@ -44,27 +45,4 @@ private:
 
     std::string m_name;
     std::shared_ptr<std::vector<std::string>> m_log;
-};
-
-// Collects the log lines written while it exists.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        NSLogSetObserver([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { NSLogSetObserver(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const std::string& text) const
-    {
-        for (auto& line : lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<std::string> lines;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/UILayoutGuide.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MainRunLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,6 @@ namespace {
 using X = NSLayoutXAxisAnchor;
 using Y = NSLayoutYAxisAnchor;
 using D = NSLayoutDimension;
-
-class LogCapture {
-public:
-    LogCapture()
-    {
-        NSLogSetObserver([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { NSLogSetObserver(nullptr); }
-    std::vector<std::string> lines;
-};
 
 // A view with a size of its own and text baselines, like a label.
 class ContentView : public UIView {
@@ -227,13 +218,13 @@ TEST(LayoutEngine, ConflictingRequiredConstraintsLogAndTheLaterGivesWay)
             D::height(view).constraintEqualToConstant(10), narrow, wide });
     root->layoutIfNeeded();
     EXPECT_EQ(view->frame(), CGRectMake(0, 0, 100, 10));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("'wide'"), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("'wide'"), std::string::npos) << log.lines()[0];
 
     // Nothing new to say on the next pass; once the other one goes, the broken one holds again.
     root->setNeedsLayout();
     root->layoutIfNeeded();
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
     narrow->setActive(false);
     root->layoutIfNeeded();
     EXPECT_EQ(view->frame(), CGRectMake(0, 0, 200, 10));
@@ -257,8 +248,8 @@ TEST(LayoutEngine, UnsatisfiableChainDoesNotHang)
     NSLayoutConstraint::activateConstraints(constraints);
     root->layoutIfNeeded();
     // The views' own widths come first; the step that closes the impossible circle gives way.
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(".left >= "), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(".left >= "), std::string::npos) << log.lines()[0];
     for (auto& view : views)
         EXPECT_EQ(view->frame().size.width, 5);
 }

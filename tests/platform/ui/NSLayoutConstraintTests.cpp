@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSLog.h"
 #include "platform/ui/UIView.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@ namespace {
 
 using Attribute = NSLayoutAttribute;
 using Relation = NSLayoutRelation;
-
-class LogCapture {
-public:
-    LogCapture()
-    {
-        NSLogSetObserver([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { NSLogSetObserver(nullptr); }
-    std::vector<std::string> lines;
-};
 
 // root
 //   left
@@ -67,7 +58,7 @@ TEST_P(RefusedConstraint, IsNullWithALogLine)
     auto constraint = NSLayoutConstraint::constraintWithItem(left, param.first, Relation::Equal,
         param.hasSecond ? LayoutItem(right) : LayoutItem(), param.second, param.multiplier, 0);
     EXPECT_EQ(constraint, nullptr);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(NSLayoutConstraint, RefusedConstraint,
@@ -88,7 +79,7 @@ TEST_F(NSLayoutConstraintTest, RefusesAConstraintWithoutFirstItem)
     EXPECT_EQ(NSLayoutConstraint::constraintWithItem(
                   nullptr, Attribute::Width, Relation::Equal, nullptr, Attribute::NotAnAttribute, 1, 10),
         nullptr);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST_F(NSLayoutConstraintTest, ActivationGoesToTheNearestCommonAncestor)
@@ -144,7 +135,7 @@ TEST_F(NSLayoutConstraintTest, ItemsWithoutCommonAncestorAreNotActivated)
     ASSERT_NE(constraint, nullptr);
     constraint->setActive(true);
     EXPECT_FALSE(constraint->isActive());
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST_F(NSLayoutConstraintTest, ConstantAndPriorityChangesAskForLayoutOfTheContainerAndAbove)
@@ -176,7 +167,7 @@ TEST_F(NSLayoutConstraintTest, NonFiniteConstantIsRefused)
     constraint->setConstant(INFINITY);
     constraint->setConstant(NAN);
     EXPECT_EQ(constraint->constant(), 5);
-    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines().size(), 2u);
 }
 
 TEST_F(NSLayoutConstraintTest, DescriptionNamesItemsAttributesAndPriority)
