@@ -92,7 +92,8 @@ std::optional<uint64_t> NSFileManager::fileSizeAtPath(const std::string& path)
     return size;
 }
 
-bool NSFileManager::writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes, NSError* error)
+bool NSFileManager::writeFileAtomically(
+    const std::string& path, std::span<const uint8_t> bytes, AtomicWriteOptions options, NSError* error)
 {
     fs::path target(path);
     if (target.has_parent_path() && !createDirectoryAtPath(target.parent_path().string(), error))
@@ -110,7 +111,7 @@ bool NSFileManager::writeFileAtomically(const std::string& path, std::span<const
         setPOSIXError(error, code, path);
         return false;
     };
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, static_cast<mode_t>(options.permissions));
     size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -121,7 +122,7 @@ bool NSFileManager::writeFileAtomically(const std::string& path, std::span<const
         }
         written += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0)
+    if (options.flushesToDisk && ::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
         int code = errno;

@@ -29,7 +29,17 @@ public:
 
     // Writes to a temporary file beside the target, flushes it to disk and renames it
     // into place, creating the parent folders; a crash leaves the old file or the new one.
-    static bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes, NSError* error = nullptr);
+    // A cache may skip the flush: an entry lost in a crash costs a reload, a flush per entry costs every write.
+    struct AtomicWriteOptions {
+        unsigned permissions { 0644 };
+        bool flushesToDisk { true };
+    };
+    static bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes, NSError* error = nullptr)
+    {
+        return writeFileAtomically(path, bytes, AtomicWriteOptions {}, error);
+    }
+    static bool writeFileAtomically(
+        const std::string& path, std::span<const uint8_t> bytes, AtomicWriteOptions, NSError* error = nullptr);
 
     // The folder shared by the application and its extension for an app group.
     static std::string containerPathForSecurityApplicationGroupIdentifier(const std::string& groupIdentifier);

@@ -65,31 +65,11 @@ const std::string& bundleFolderName()
     return name;
 }
 
-// Written whole under a temporary name and renamed into place, but not flushed to disk: a cache
-// entry lost in a crash costs a reload, and a flush per response would cost every load.
+// Not flushed to disk: a cache entry lost in a crash costs a reload, and a flush per response would cost every load.
 bool writeEntryFile(const std::string& path, const NSData& bytes)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    std::string temporary = path + ".XXXXXX";
-    int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
-        return false;
-    size_t written = 0;
-    while (written < bytes.length()) {
-        ssize_t count = ::write(descriptor, bytes.bytes() + written, bytes.length() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        written += static_cast<size_t>(count);
-    }
-    bool isWhole = ::close(descriptor) == 0 && written == bytes.length();
-    if (!isWhole || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return NSFileManager::writeFileAtomically(
+        path, { bytes.bytes(), bytes.length() }, { .permissions = 0600, .flushesToDisk = false });
 }
 
 NSData serialize(const std::string& key, const NSCachedURLResponse& cached)

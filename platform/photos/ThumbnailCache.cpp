@@ -144,26 +144,6 @@ bool ThumbnailCache::write(
     std::string path = pathFor(filePath, size);
     std::string directory = path.substr(0, path.rfind('/'));
     g_mkdir_with_parents(directory.c_str(), 0700);
-    std::string temporary = directory + "/.zorvanta-XXXXXX";
-    std::vector<char> pattern(temporary.begin(), temporary.end());
-    pattern.push_back('\0');
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
-        return false;
-    ::fchmod(descriptor, 0600);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        written += size_t(count);
-    }
-    ::close(descriptor);
-    if (written != bytes.size() || ::rename(pattern.data(), path.c_str()) != 0) {
-        ::unlink(pattern.data());
-        return false;
-    }
-    return true;
+    // Thumbnails are private to their user, and a lost one is made again.
+    return NSFileManager::writeFileAtomically(path, bytes, { .permissions = 0600, .flushesToDisk = false });
 }
