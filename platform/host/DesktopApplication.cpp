@@ -133,7 +133,8 @@ const char* DesktopOptions::usage()
     return "usage: zorvanta [--device phone|ipad] [--screenshot FILE.png] [--report] [LINK or FILE...]\n";
 }
 
-int DesktopApplication::run(int argc, char** argv, const std::string& applicationID, WindowHandler windowHandler)
+int DesktopApplication::run(
+    int argc, char** argv, const std::string& applicationID, WindowHandler windowHandler, DeviceFitter deviceFitter)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     auto parsed = DesktopOptions::parse(arguments);
@@ -142,6 +143,8 @@ int DesktopApplication::run(int argc, char** argv, const std::string& applicatio
         return 2;
     }
     Running running { std::get<DesktopOptions>(parsed), std::move(windowHandler), nullptr, 0 };
+    if (deviceFitter)
+        running.options.device = deviceFitter(running.options.device);
     GLibMainLoop::attachMainRunLoop();
     chooseRenderer();
 

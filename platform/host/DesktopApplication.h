@@ -36,9 +36,12 @@ public:
     // Called once the window exists, before the application launches: where a main that has no application
     // delegate yet builds its screen.
     using WindowHandler = std::function<void(DesktopWindow&)>;
+    // Turns the device chosen on the command line into the one the window shows: where a program that is not a
+    // whole screen (the widget's row) gives its own size.
+    using DeviceFitter = std::function<HostDevice(HostDevice)>;
 
     // Runs until the window closes; returns the exit status (2 for bad flags).
-    static int run(int argc, char** argv, const std::string& applicationID, WindowHandler = {});
+    static int run(int argc, char** argv, const std::string& applicationID, WindowHandler = {}, DeviceFitter = {});
 
     // Before GTK starts: without a GPU (no DRM render node) GL would be Mesa's software rasterizer, which takes
     // longer to start and to draw than GTK's Cairo renderer, so GTK is asked for Cairo then, unless the user chose

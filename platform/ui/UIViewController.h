@@ -97,6 +97,10 @@ public:
     void setNeedsStatusBarAppearanceUpdate() { ++m_statusBarAppearanceUpdates; }
     int64_t statusBarAppearanceUpdateCount() const { return m_statusBarAppearanceUpdates; }
 
+    // The size the controller asks its container for; zero when it asks for none. A widget host reads it.
+    CGSize preferredContentSize() const { return m_preferredContentSize; }
+    void setPreferredContentSize(CGSize size) { m_preferredContentSize = size; }
+
     // Set by the extension host; null in the application.
     const std::shared_ptr<NSExtensionContext>& extensionContext() const { return m_extensionContext; }
     void setExtensionContext(std::shared_ptr<NSExtensionContext> context) { m_extensionContext = std::move(context); }
@@ -161,4 +165,5 @@ private:
     bool m_appearanceAnimated { false };
     int64_t m_statusBarAppearanceUpdates { 0 };
     std::shared_ptr<NSExtensionContext> m_extensionContext;
+    CGSize m_preferredContentSize {};
 };
