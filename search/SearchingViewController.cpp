@@ -18,14 +18,15 @@
 #include "platform/ui/NSLayoutConstraint.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UILayoutGuide.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIViewAnimation.h"
 #include "search/ImageEditing.h"
@@ -190,6 +191,17 @@ void SearchingViewController::viewDidLoad()
         startAssetRoad();
     else if (m_imageURL || m_imageDownloader)
         startDownloadRoad();
+}
+
+void SearchingViewController::viewWillLayoutSubviews()
+{
+    // The platform's safe area covers the status bar only; the picture starts below the navigation bar too.
+    auto navigationController = this->navigationController();
+    double barHeight = navigationController && !navigationController->isNavigationBarHidden()
+        ? navigationController->navigationBar()->frame().size.height
+        : 0;
+    if (m_imageViewToSafeAreaTopConstraint && m_imageViewToSafeAreaTopConstraint->constant() != barHeight)
+        m_imageViewToSafeAreaTopConstraint->setConstant(barHeight);
 }
 
 void SearchingViewController::startAssetRoad()

@@ -273,6 +273,30 @@ TEST_F(SearchingScreenTest, TheFactoriesGiveTheEditorOnlyWhenItIsToBeShown)
     EXPECT_NE(std::dynamic_pointer_cast<SearchingViewController>(SearchingViewController::viewController()), nullptr);
 }
 
+// The screen while it searches: the title, the picture above the toolbar, the overlay over it all.
+TEST_F(SearchingScreenTest, TheSearchingScreenDrawsThePictureUnderTheOverlay)
+{
+    auto root2 = UIViewController::make();
+    root2->setTitle("Home");
+    navigation->setViewControllers({ root2 });
+    auto asset = GatedAsset::make(colouredImage(640, 480));
+    auto screen = pushSearching(asset);
+    ui->advance(0.5);
+    auto texts = ui->visibleTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Zorvanta"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Searching..."), texts.end());
+    CGRect picture = screen->imageView()->convertRectToView(screen->imageView()->bounds(), nullptr);
+    CGRect toolbar = screen->toolbar()->convertRectToView(screen->toolbar()->bounds(), nullptr);
+    EXPECT_EQ(picture.origin.y, 64);
+    EXPECT_EQ(picture.origin.y + picture.size.height, toolbar.origin.y);
+    EXPECT_EQ(toolbar.origin.y + toolbar.size.height, 667);
+    EXPECT_TRUE(ui->writeScreenshot(std::string(ZORVANTA_SCREENSHOT_DIR) + "/searching-screen.png"));
+    asset->open();
+    settle(0.3);
+    screen->searchCancel();
+    ui->advance(1);
+}
+
 TEST_F(SearchingScreenTest, APictureIsUploadedToEveryEngineAndTheLeadResultReplacesTheScreenByTheBrowser)
 {
     installBrowser();
