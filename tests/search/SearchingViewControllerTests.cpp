@@ -20,6 +20,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIToolbar.h"
 #include "tests/search/SearchLoopbackTest.h"
 #include "tests/support/engine_server/SamplePictures.h"
@@ -295,6 +296,26 @@ TEST_F(SearchingScreenTest, TheSearchingScreenDrawsThePictureUnderTheOverlay)
     settle(0.3);
     screen->searchCancel();
     ui->advance(1);
+}
+
+// Only in the extension is the screen the first of its stack, or in the grid's place without Back: it then closes.
+TEST_F(SearchingScreenTest, AScreenWithoutAWayBackGetsTheCloseButton)
+{
+    for (bool isFirst : { true, false }) {
+        auto screen = SearchingViewController::make();
+        if (isFirst) {
+            navigation->setViewControllers({ screen });
+        } else {
+            screen->navigationItem()->setHidesBackButton(true);
+            navigation->setViewControllers({ root, screen });
+        }
+        ui->drain();
+        EXPECT_NE(screen->navigationItem()->rightBarButtonItem(), nullptr) << isFirst;
+    }
+    auto screen = SearchingViewController::make();
+    navigation->setViewControllers({ root, screen });
+    ui->drain();
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
 }
 
 TEST_F(SearchingScreenTest, APictureIsUploadedToEveryEngineAndTheLeadResultReplacesTheScreenByTheBrowser)
