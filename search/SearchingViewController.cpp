@@ -231,14 +231,18 @@ void SearchingViewController::startAssetRoad()
                 [imageView, preview] { imageView->setImage(preview); });
         });
         auto self = weakSelf.lock();
-        if (!self || self->isSearchCancelled())
+        if (!self)
             return;
-        {
-            std::lock_guard guard(self->m_searchLock);
-            self->m_originalImage = image;
+        if (!self->isSearchCancelled()) {
+            {
+                std::lock_guard guard(self->m_searchLock);
+                self->m_originalImage = image;
+            }
+            self->doCrop();
+            self->search();
         }
-        self->doCrop();
-        self->search();
+        // The screen's last reference, should the user have left meanwhile, goes on the main thread.
+        App::runInMainQueueGCD([self = std::move(self)] {});
     });
 }
 
@@ -532,6 +536,8 @@ void SearchingViewController::searcherDidFailWithError(const std::shared_ptr<Sea
     }
     std::weak_ptr<SearchingViewController> weakSelf
         = std::static_pointer_cast<SearchingViewController>(shared_from_this());
+    // Nothing of this search is under way any more for the screen.
+    App::networkIndicator(false);
     App::showAlertForController(*this, "Connection Error", error.localizedDescription(), [weakSelf] {
         auto self = weakSelf.lock();
         if (auto navigationController = self ? self->navigationController() : nullptr)

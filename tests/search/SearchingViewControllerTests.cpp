@@ -521,6 +521,7 @@ TEST_F(SearchingScreenTest, ALeadFailureShowsConnectionErrorInGreyAndOKGoesBack)
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
     ui->advance(1);
     EXPECT_EQ(screen->hud(), nullptr);
+    EXPECT_FALSE(UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible());
     // The picture has turned grey: its three channels agree.
     auto screenshot = ui->screenshot();
     CGPixel middle = UIHarness::pixelAt(*screenshot, ui->centerOf(*screen->imageView()));
