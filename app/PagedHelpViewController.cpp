@@ -1,5 +1,7 @@
 #include "app/PagedHelpViewController.h"
 
+#include "app/PopupHelper.h"
+
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -80,7 +82,11 @@ void PagedHelpViewController::viewDidLoad()
     m_pageController = UIPageViewController::make(
         UIPageViewControllerTransitionStyle::Scroll, UIPageViewControllerNavigationOrientation::Horizontal);
     m_pageController->setDataSource(sharedAs<PagedHelpViewController>());
-    m_pageController->view()->setFrame(view()->frame());
+    // Below the popup's bar.
+    CGRect frame = view()->bounds();
+    frame.origin.y = PopupHelper::contentTop;
+    frame.size.height -= PopupHelper::contentTop;
+    m_pageController->view()->setFrame(frame);
     m_pageController->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     addChildViewController(m_pageController);
     view()->addSubview(m_pageController->view());

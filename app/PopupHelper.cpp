@@ -28,20 +28,22 @@ void PopupHelper::popupViewController(const std::shared_ptr<UIViewController>& c
     popupViewController(content, fitToContent, animated);
 }
 
-CGSize PopupHelper::contentSizeFor(UIViewController& content, CGSize navigationSize, CGSize requested) const
+CGSize PopupHelper::contentSizeFor(
+    UIViewController& content, CGSize contentSize, CGSize navigationSize, CGSize requested) const
 {
     if (requested == fitToContent) {
+        // The navigation controller lays its content under the bar, so the content puts its first subview below
+        // the bar itself: the card ends where that subview ends.
         auto view = content.view();
         double height = navigationSize.height;
         if (!view->subviews().empty())
-            height += view->subviews().front()->frame().size.height - view->bounds().size.height;
+            height += CGRectGetMaxY(view->subviews().front()->frame()) - view->bounds().size.height;
         return { navigationSize.width, height };
     }
     if (requested != fitToScreen)
         return requested;
 
     auto presenter = controller();
-    CGSize contentSize = content.view()->bounds().size;
     CGRect presenterBounds = presenter ? presenter->view()->bounds() : CGRect { {}, navigationSize };
     CGRect available = presenterBounds;
     if (presenter) {
@@ -65,6 +67,8 @@ void PopupHelper::popupViewController(const std::shared_ptr<UIViewController>& c
     auto presenter = controller();
     if (!presenter || !content)
         return;
+    // The content's own size, before the navigation controller lays it out.
+    CGSize contentSize = content->view()->bounds().size;
     auto closeItem = UIBarButtonItem::make(UIImage::imageNamed("close-small.png"), UIBarButtonItemStyle::Done,
         [](UIBarButtonItem&) { PopupHelper::close(); });
     closeItem->setTintColor(UIColor::grayColor());
@@ -82,7 +86,7 @@ void PopupHelper::popupViewController(const std::shared_ptr<UIViewController>& c
     popup->setContentViewCornerRadius(16.0);
 
     navigation->view()->layoutIfNeeded();
-    popup->setContentViewSize(contentSizeFor(*content, navigation->view()->bounds().size, size));
+    popup->setContentViewSize(contentSizeFor(*content, contentSize, navigation->view()->bounds().size, size));
     presenter->presentViewController(popup, animated);
 }
 

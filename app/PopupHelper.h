@@ -33,8 +33,11 @@ public:
     static constexpr CGSize fitToContent { -2, -2 };
     static constexpr CGSize fitToScreen { -1, -1 };
 
-    // The card's size for the content in a navigation controller whose view is laid out at navigationSize.
-    CGSize contentSizeFor(UIViewController& content, CGSize navigationSize, CGSize requested) const;
+    // The card's size for the content (of contentSize before it went into the navigation controller) in a
+    // navigation controller whose view is laid out at navigationSize.
+    CGSize contentSizeFor(UIViewController& content, CGSize contentSize, CGSize navigationSize, CGSize requested) const;
+    // Where a popup's content starts: below the bar, which covers the top of the content's view.
+    static constexpr double contentTop = 44;
 
 private:
     explicit PopupHelper(const std::shared_ptr<UIViewController>& controller)

@@ -1,6 +1,7 @@
 #include "app/RateViewController.h"
 
 #include "app/App.h"
+#include "app/PopupHelper.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
@@ -38,7 +39,7 @@ std::shared_ptr<RateViewController> RateViewController::make(const std::shared_p
 void RateViewController::loadView()
 {
     auto view = UIView::make(UIScreen::mainScreen()->bounds());
-    auto card = UIView::make(CGRect { {}, cardSize });
+    auto card = UIView::make(CGRect { { 0, PopupHelper::contentTop }, cardSize });
     card->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     view->addSubview(card);
 

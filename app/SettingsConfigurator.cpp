@@ -221,7 +221,7 @@ void SettingsConfigurator::editorGestures()
     constexpr double rowHeight = 48;
     auto view = UIView::make(UIScreen::mainScreen()->bounds());
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    auto card = UIView::make(CGRect { {}, { width, 16 + rowHeight * gestures.size() } });
+    auto card = UIView::make(CGRect { { 0, PopupHelper::contentTop }, { width, 16 + rowHeight * gestures.size() } });
     card->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     double y = 8;
     for (const auto& [gesture, effect] : gestures) {
@@ -237,7 +237,7 @@ void SettingsConfigurator::editorGestures()
         y += rowHeight;
     }
     view->addSubview(card);
-    view->setFrame(card->frame());
+    view->setFrame({ {}, { width, CGRectGetMaxY(card->frame()) } });
 
     auto popup = UIViewController::make();
     popup->setView(view);

@@ -3,6 +3,8 @@
 #include "platform/ui/NSAttributedString.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITableViewHeaderFooterView.h"
 
@@ -63,6 +65,25 @@ void SettingsViewController::viewWillTransitionToSize(CGSize size)
 {
     UITableViewController::viewWillTransitionToSize(size);
     tableView()->reloadData();
+}
+
+void SettingsViewController::viewDidLayoutSubviews()
+{
+    UITableViewController::viewDidLayoutSubviews();
+    auto table = tableView();
+    auto navigation = navigationController();
+    double top = table->safeAreaInsets().top;
+    if (navigation && !navigation->isNavigationBarHidden())
+        top = CGRectGetMaxY(navigation->navigationBar()->frame());
+    UIEdgeInsets inset = table->contentInset();
+    if (inset.top == top && inset.bottom == table->safeAreaInsets().bottom)
+        return;
+    bool isAtTop = table->contentOffset().y <= -inset.top;
+    inset.top = top;
+    inset.bottom = table->safeAreaInsets().bottom;
+    table->setContentInset(inset);
+    if (isAtTop)
+        table->setContentOffset({ 0, -top });
 }
 
 int64_t SettingsViewController::numberOfSectionsInTableView(UITableView&)

@@ -31,6 +31,8 @@ public:
 
     void viewWillAppear(bool animated) override;
     void viewWillTransitionToSize(CGSize) override;
+    // Keeps the rows clear of the navigation bar and the home indicator.
+    void viewDidLayoutSubviews() override;
 
     int64_t numberOfSectionsInTableView(UITableView&) override;
     int64_t tableViewNumberOfRowsInSection(UITableView&, int64_t) override;
