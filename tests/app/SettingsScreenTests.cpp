@@ -286,6 +286,11 @@ TEST_F(SettingsScreenTest, ClearingThatLeavesAFolderShowsTheFailureInsteadOfClea
     ASSERT_TRUE(waitUntil([&] { return presentedAlert() != nullptr; }));
     EXPECT_EQ(presentedAlert()->message(), "Could not remove " + caches + ".");
     EXPECT_NE(shownHUD->labelText(), "Cleared");
+    ui->advance(0.5);
+    EXPECT_EQ(ProgressHUD::HUDForView(settings->view()), nullptr);
+    ui->tap(*presentedAlert()->panelView()->buttons()[0]);
+    ui->advance(0.5);
+    EXPECT_EQ(settings->presentedViewController(), nullptr);
 }
 
 TEST_F(SettingsScreenTest, SupportMailOpensAfterTheRatingPopupHasClosed)
