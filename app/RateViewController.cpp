@@ -39,17 +39,19 @@ std::shared_ptr<RateViewController> RateViewController::make(const std::shared_p
 void RateViewController::loadView()
 {
     auto view = UIView::make(UIScreen::mainScreen()->bounds());
-    auto card = UIView::make(CGRect { { 0, PopupHelper::contentTop }, cardSize });
+    // As wide as the popup, which is as wide as the screen.
+    CGSize area { view->bounds().size.width, RateViewController::cardSize.height };
+    auto card = UIView::make(CGRect { { 0, PopupHelper::contentTop }, area });
     card->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     view->addSubview(card);
 
     auto icon = UIImageView::makeWithImage(UIImage::imageNamed("stars5small2.png"));
-    icon->setFrame(CGRect { { 0, 16 }, { cardSize.width, 28 } });
+    icon->setFrame(CGRect { { 0, 12 }, { area.width, 32 } });
     icon->setContentMode(UIViewContentMode::Center);
     icon->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     card->addSubview(icon);
 
-    auto text = UILabel::make(CGRect { { 16, 52 }, { cardSize.width - 32, 40 } });
+    auto text = UILabel::make(CGRect { { 16, 52 }, { area.width - 32, 40 } });
     text->setText("Enjoying Zorvanta? A rating helps a lot.");
     text->setFont(UIFont::systemFontOfSize(14));
     text->setTextColor(UIColor::colorWithWhite(0.5));
@@ -58,10 +60,10 @@ void RateViewController::loadView()
     text->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     card->addSubview(text);
 
-    auto rate = makeButton("Rate 5 stars", CGRect { { 16, 100 }, { cardSize.width - 32, 40 } }, true);
+    auto rate = makeButton("Rate 5 stars", CGRect { { 16, 100 }, { area.width - 32, 40 } }, true);
     rate->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     card->addSubview(rate);
-    auto support = makeButton("Write to support", CGRect { { 16, 148 }, { cardSize.width - 32, 36 } }, false);
+    auto support = makeButton("Write to support", CGRect { { 16, 148 }, { area.width - 32, 36 } }, false);
     support->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     card->addSubview(support);
 

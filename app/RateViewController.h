@@ -27,6 +27,7 @@ public:
     std::shared_ptr<UIButton> rateButton() const { return m_rateButton.lock(); }
     std::shared_ptr<UIButton> supportButton() const { return m_supportButton.lock(); }
 
+    // The content below the bar; as wide as the screen.
     static constexpr CGSize cardSize { 284, 196 };
 
     void loadView() override;

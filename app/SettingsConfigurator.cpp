@@ -217,9 +217,9 @@ void SettingsConfigurator::editorGestures()
         { "Double tap", "to fit the picture" },
         { "Swipe left or right", "to see the other pages" },
     };
-    constexpr double width = 284;
     constexpr double rowHeight = 48;
     auto view = UIView::make(UIScreen::mainScreen()->bounds());
+    double width = view->bounds().size.width;
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     auto card = UIView::make(CGRect { { 0, PopupHelper::contentTop }, { width, 16 + rowHeight * gestures.size() } });
     card->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);

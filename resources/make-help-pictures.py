@@ -99,7 +99,8 @@ draw("facebook.png", 29, 29, [(rect(0, 0, 29, 29, 6), (59, 89, 152, 255)), (rect
 draw("email.png", 29, 29, [(rect(0, 0, 29, 29, 6), BLUE), (rect(5, 8, 19, 13, 2), WHITE),
                            (polygon([(5, 9), (24, 9), (14.5, 16.5)]), (200, 220, 255, 255))])
 draw("stars5small2.png", 29, 29, [(rect(0, 0, 29, 29, 6), (255, 149, 0, 255))]
-     + [(star(14.5, 14.5, 10, 4.2), WHITE)])
+     + [(star(6.5 + k * 8, 10.5, 4, 1.7), WHITE) for k in range(3)]
+     + [(star(10.5 + k * 8, 19.5, 4, 1.7), WHITE) for k in range(2)])
 draw("37x-checkmark.png", 37, 37, [(line(6, 19, 15, 28, 4), WHITE), (line(14, 28, 31, 9, 4), WHITE)])
 
 # The help pages: what the share sheet, the widget and the home screen look like, simplified.

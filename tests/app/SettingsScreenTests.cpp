@@ -412,6 +412,12 @@ TEST_F(SettingsScreenTest, ScreenshotsOfTheSettingsScreenAndAHelpPage)
     EXPECT_LT(background.red, 250);
     EXPECT_EQ(row.red, 255);
 
+    tapRow(3, 0);
+    ui->advance(1);
+    ASSERT_TRUE(ui->writeScreenshot("screenshots/settings-rate.png"));
+    PopupHelper::close();
+    ui->advance(1);
+
     tapRow(2, 2);
     ui->advance(1);
     ASSERT_TRUE(ui->writeScreenshot("screenshots/settings-help-widget.png"));
