@@ -23,6 +23,7 @@ class UIBarButtonItem;
 class UIImage;
 class UINavigationController;
 class UIView;
+class VDAssetManager;
 
 // Settings keys that have constant names; the rest are used as plain strings.
 inline constexpr char kZTGoogleEnabled[] = "GoogleEnabled";
@@ -85,6 +86,10 @@ public:
     // Forgets the process's store, so the next userDefaults() call is a first use again
     // (tests run many "processes" in one).
     static void resetUserDefaultsForTesting();
+
+    // The one photo-library manager, made on first use; defined with the photo model, so that only programs that
+    // use it link it. Any thread.
+    static std::shared_ptr<VDAssetManager> assetManager();
 
     // The one instance, holding the little state the class operations need. Any thread.
     static const std::shared_ptr<App>& instance();

@@ -5,6 +5,7 @@
 #include "photos/ImageDownloadList.h"
 #include "photos/VDFileAsset.h"
 #include "photos/VDImageAsset.h"
+#include "photos/VDPHAsset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,10 +130,22 @@ int64_t VDAsset::siblingsCount() const { return m_array ? m_array->count() : 0; 
 void VDAsset::assetSaved(const NSNotification& notification)
 {
     auto entry = notification.userInfo.find("asset");
-    if (entry == notification.userInfo.end())
+    if (entry == notification.userInfo.end()) {
+        setSavedAsset(nullptr);
         return;
-    if (auto asset = std::any_cast<std::shared_ptr<VDAsset>>(&entry->second))
+    }
+    // The library's poster sends its own kind; any kind of asset is taken.
+    const std::any& value = entry->second;
+    if (auto asset = std::any_cast<std::shared_ptr<VDAsset>>(&value))
         setSavedAsset(*asset);
+    else if (auto photo = std::any_cast<std::shared_ptr<VDPHAsset>>(&value))
+        setSavedAsset(*photo);
+    else if (auto image = std::any_cast<std::shared_ptr<VDImageAsset>>(&value))
+        setSavedAsset(*image);
+    else if (auto file = std::any_cast<std::shared_ptr<VDFileAsset>>(&value))
+        setSavedAsset(*file);
+    else
+        setSavedAsset(nullptr);
 }
 
 std::optional<std::string> VDAsset::originalContentType() const

@@ -15,8 +15,11 @@
 #include <string>
 
 class ImageDownload;
+class PHAsset;
 class VDFileAsset;
 class VDImageAsset;
+class VDPHAsset;
+template <typename T> class PHFetchResult;
 
 // Posted once a camera photo is in the photo library, with the library's copy under "asset"
 // (a std::shared_ptr<VDAsset>); the camera photo's own asset listens for it (assetSaved()).
@@ -44,6 +47,10 @@ public:
     static std::shared_ptr<VDImageAsset> assetWithDownload(
         std::shared_ptr<ImageDownload>, std::shared_ptr<VDAssetSiblings>, int64_t index);
 
+    // A photo of the library, with its album's fetch result as siblings. Nothing is checked.
+    static std::shared_ptr<VDPHAsset> assetWithPHAsset(std::shared_ptr<const PHAsset>,
+        std::shared_ptr<PHFetchResult<PHAsset>> siblings, int64_t index, std::optional<std::string> albumIdentifier);
+
     // "PNG", "JPG", "GIF" or "TIFF" by an encoded picture's first byte.
     static std::optional<std::string> contentTypeForByte(uint8_t);
 
@@ -69,7 +76,8 @@ public:
     virtual bool isDeletable() const { return true; }
     // Whether the editor shows a screen-sized sample and loads the pages beside it ahead.
     virtual bool shouldDisplaySmallerSample() const { return true; }
-    // The handler of kZTNewAssetSavedFromCameraNotification.
+    // The handler of kZTNewAssetSavedFromCameraNotification: savedAsset() becomes its "asset" entry (any
+    // std::shared_ptr to a VDAsset or a kind of it), or nullptr without one.
     void assetSaved(const NSNotification&);
 
     virtual std::shared_ptr<UIImage> thumbnail() = 0;
@@ -82,7 +90,7 @@ public:
     virtual std::optional<NSData> originalData() const { return std::nullopt; }
     virtual std::optional<NSURL> URL() const { return std::nullopt; }
     // contentTypeForByte() of the original data's first byte; nullopt without data.
-    std::optional<std::string> originalContentType() const;
+    virtual std::optional<std::string> originalContentType() const;
 
 protected:
     VDAsset(std::any asset, std::shared_ptr<VDAssetSiblings> array, int64_t index,

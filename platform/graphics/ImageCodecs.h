@@ -11,14 +11,26 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 struct DecodedPicture {
     std::shared_ptr<const CGImage> raster;
     UIImageOrientation orientation { UIImageOrientation::Up };
 };
 
-// The pixels as stored, with the EXIF orientation (from the APP1 segment) as the flag.
-std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t>);
+// The pixels as stored, with the EXIF orientation (from the APP1 segment) as the flag. A scale denominator of 2, 4
+// or 8 has libjpeg-turbo decode the picture at that fraction of its size, much faster; any other value means 1.
+std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t>, int scaleDenominator = 1);
+
+struct JPEGHeader {
+    int width { 0 };
+    int height { 0 };
+    int orientation { 1 };
+    // "YYYY:MM:DD HH:MM:SS" from the EXIF sub-IFD.
+    std::optional<std::string> dateTimeOriginal;
+};
+// What the header says, without decoding the pixels.
+std::optional<JPEGHeader> probeJPEG(std::span<const uint8_t>);
 std::shared_ptr<const CGImage> decodePNG(std::span<const uint8_t>);
 // The first frame on the logical screen; transparent where the frame does not cover it.
 std::shared_ptr<const CGImage> decodeGIF(std::span<const uint8_t>);

@@ -58,6 +58,7 @@ struct DecodeState {
     int width { 0 };
     int height { 0 };
     int orientation { 1 };
+    int scaleDenominator { 1 };
     bool cmyk { false };
     bool adobeInverted { false };
 
@@ -134,7 +135,9 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     jpeg_save_markers(&state.info, JPEG_APP0 + 14, 0xFF);
     if (jpeg_read_header(&state.info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (!CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
+    // Decoded at a reduced scale, a picture larger than a raster may still give one; only the output must fit.
+    if (state.scaleDenominator == 1
+        && !CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
         return false;
     if (!fitsMemoryBudget(state.info, bytes.size()))
         return false;
@@ -149,6 +152,8 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     J_COLOR_SPACE space = state.info.jpeg_color_space;
     state.cmyk = space == JCS_CMYK || space == JCS_YCCK;
     state.info.out_color_space = state.cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    state.info.scale_num = 1;
+    state.info.scale_denom = unsigned(state.scaleDenominator);
     jpeg_start_decompress(&state.info);
     if (state.error.truncated)
         return false;
@@ -285,9 +290,56 @@ int exifOrientationValue(std::span<const uint8_t> payload)
     return value;
 }
 
-std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes)
+std::optional<std::string> exifDateTimeOriginal(std::span<const uint8_t> payload)
+{
+    if (payload.size() < 6 || std::memcmp(payload.data(), "Exif\0\0", 6) != 0)
+        return std::nullopt;
+    ExifData* exif = exif_data_new();
+    if (!exif)
+        return std::nullopt;
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif, payload.data(), static_cast<unsigned int>(payload.size()));
+    std::optional<std::string> value;
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL);
+    if (entry && entry->format == EXIF_FORMAT_ASCII && entry->size >= 19)
+        value = std::string(reinterpret_cast<const char*>(entry->data), 19);
+    exif_data_unref(exif);
+    return value;
+}
+
+std::optional<JPEGHeader> probeJPEG(std::span<const uint8_t> bytes)
 {
     DecodeState state;
+    installErrorManager(state.error);
+    state.info.err = &state.error.base;
+    JPEGHeader header;
+    if (setjmp(state.error.jump))
+        return std::nullopt;
+    jpeg_create_decompress(&state.info);
+    state.created = true;
+    jpeg_mem_src(&state.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&state.info, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&state.info, TRUE) != JPEG_HEADER_OK)
+        return std::nullopt;
+    header.width = int(state.info.image_width);
+    header.height = int(state.info.image_height);
+    for (jpeg_saved_marker_ptr marker = state.info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1)
+            continue;
+        std::span<const uint8_t> payload { marker->data, marker->data_length };
+        if (header.orientation == 1)
+            header.orientation = exifOrientationValue(payload);
+        if (!header.dateTimeOriginal)
+            header.dateTimeOriginal = exifDateTimeOriginal(payload);
+    }
+    return header;
+}
+
+std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes, int scaleDenominator)
+{
+    DecodeState state;
+    state.scaleDenominator
+        = scaleDenominator == 2 || scaleDenominator == 4 || scaleDenominator == 8 ? scaleDenominator : 1;
     installErrorManager(state.error);
     state.info.err = &state.error.base;
     if (!runDecode(state, bytes)) {

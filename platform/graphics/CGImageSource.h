@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/foundation/NSData.h"
+#include "platform/graphics/CGSize.h"
+#include "platform/graphics/UIImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// What an encoded picture's header tells, read without decoding its pixels where the format allows (JPEG, PNG,
+// GIF, WebP; HEIF is decoded).
+struct CGImageSourceProperties {
+    // Upright, after the EXIF orientation.
+    int64_t pixelWidth { 0 };
+    int64_t pixelHeight { 0 };
+    UIImageOrientation orientation { UIImageOrientation::Up };
+    // The EXIF DateTimeOriginal, "YYYY:MM:DD HH:MM:SS".
+    std::optional<std::string> dateTimeOriginal;
+};
+
+// Reading encoded pictures for display at a given size. Any thread.
+class CGImageSource {
+public:
+    // nullopt for bytes that are no picture this platform reads.
+    static std::optional<CGImageSourceProperties> propertiesOfData(const NSData&);
+    // The picture decoded with both upright sides at least minimumSize's, at a reduced scale where the codec
+    // allows (JPEG at 1/2, 1/4 or 1/8), else whole; a zero minimum means the whole picture. Sets *wasReduced.
+    static std::shared_ptr<UIImage> imageWithData(const NSData&, CGSize minimumSize, bool* wasReduced = nullptr);
+};
