@@ -5,7 +5,9 @@
 #include "platform/host/DesktopClipboard.h"
 #include "platform/host/DesktopURLOpener.h"
 #include "platform/host/DesktopWindow.h"
+#include "platform/media/GStreamerCamera.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/web/GLibMainLoop.h"
 
@@ -47,6 +49,7 @@ void startUp(GtkApplication* application, Running& running)
     if (auto clipboard = DesktopClipboard::make())
         UIPasteboard::generalPasteboard()->setSystemClipboard(clipboard);
     DesktopURLOpener::install();
+    GStreamerCamera::attachToImagePicker();
     running.window->setFirstFrameHandler([&running, application] {
         if (running.options.reports) {
             std::printf("first frame: %.1f ms\n", DesktopApplication::secondsSinceProcessStart() * 1000);
@@ -85,6 +88,7 @@ void shutDown(Running& running)
 {
     UIApplication::sharedApplication()->terminate();
     UIPasteboard::generalPasteboard()->setSystemClipboard(nullptr);
+    UIImagePickerController::setCamera(nullptr);
     UIApplication::sharedApplication()->setURLOpener(nullptr);
     running.window.reset();
 }

@@ -1,5 +1,6 @@
 #include "platform/host/DesktopClipboard.h"
 
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRegularExpression.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/DataURL.h"
@@ -11,7 +12,12 @@
 
 namespace {
 
+// How long the program that copied may keep the pasteboard waiting for an answer or between two pieces of what it
+// sends.
 constexpr double readTimeout = 1;
+constexpr gsize readPieceLength = 1 << 20;
+// Beyond any text or picture someone means to paste; a program that sends without end is cut off.
+constexpr size_t maximumReadLength = size_t(256) << 20;
 
 GBytes* bytesOf(const NSData& data) { return g_bytes_new(data.bytes(), data.length()); }
 
@@ -56,26 +62,38 @@ std::optional<Answer> await(const std::function<void(GAsyncReadyCallback, gpoint
     return kept->answer;
 }
 
+// In pieces, so that the time-out is for a program that stops answering, not for one that sends a lot.
 std::optional<NSData> readStream(GInputStream* stream)
 {
-    GOutputStream* memory = g_memory_output_stream_new_resizable();
-    auto spliced = await<bool>(
-        [&](GAsyncReadyCallback callback, gpointer data) {
-            g_output_stream_splice_async(memory, stream,
-                GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                G_PRIORITY_DEFAULT, nullptr, callback, data);
-        },
-        [](GObject* source, GAsyncResult* result) -> std::optional<bool> {
-            return g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, nullptr) >= 0;
-        });
-    std::optional<NSData> data;
-    if (spliced && *spliced) {
-        auto* memoryStream = G_MEMORY_OUTPUT_STREAM(memory);
-        data
-            = NSData(g_memory_output_stream_get_data(memoryStream), g_memory_output_stream_get_data_size(memoryStream));
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        auto piece = await<GBytes*>(
+            [&](GAsyncReadyCallback callback, gpointer data) {
+                g_input_stream_read_bytes_async(stream, readPieceLength, G_PRIORITY_DEFAULT, nullptr, callback, data);
+            },
+            [](GObject* source, GAsyncResult* result) -> std::optional<GBytes*> {
+                GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr);
+                return piece ? std::optional(piece) : std::nullopt;
+            });
+        if (!piece) {
+            NSLog("DesktopClipboard: the program that copied stopped answering; nothing is pasted");
+            return std::nullopt;
+        }
+        gsize length = 0;
+        const auto* data = static_cast<const uint8_t*>(g_bytes_get_data(*piece, &length));
+        if (bytes.size() + length > maximumReadLength) {
+            g_bytes_unref(*piece);
+            NSLog("DesktopClipboard: what was copied is larger than %zu bytes; nothing is pasted", maximumReadLength);
+            return std::nullopt;
+        }
+        if (data)
+            bytes.insert(bytes.end(), data, data + length);
+        g_bytes_unref(*piece);
+        if (!length)
+            break;
     }
-    g_object_unref(memory);
-    return data;
+    g_input_stream_close(stream, nullptr, nullptr);
+    return NSData(std::move(bytes));
 }
 
 PropertyListValue resource(NSData data, std::string mimeType, std::string url)

@@ -14,7 +14,8 @@ typedef struct _GdkClipboard GdkClipboard;
 // its page's HTML. What another program copied comes in the other way: a picture of any format GDK reads as PNG,
 // text as a string, a URI list as URLs, and HTML, which is what browsers copy of a page, as a web archive whose
 // resources are the page and the pictures it carries inline. Reading waits for the other program like a script
-// call waits for WebKit, at most a second. Main thread only.
+// call waits for WebKit, at most a second while nothing comes; what is larger than 256 MB is not pasted. Main
+// thread only.
 class DesktopClipboard final : public UIPasteboard::SystemClipboard {
 public:
     // The clipboard of the default display; null without one.

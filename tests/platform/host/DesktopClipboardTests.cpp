@@ -150,3 +150,92 @@ TEST_F(DesktopClipboardTests, CopiedHTMLIsAWebArchiveOfThePageAndItsInlinePictur
     EXPECT_EQ(*picture.at("WebResourceMIMEType").get<std::string>(), "image/gif");
     EXPECT_EQ(picture.at("WebResourceData").get<NSData>()->string(), gif);
 }
+
+TEST_F(DesktopClipboardTests, HugeTextArrivesWholeOrNotAtAllAndThePasteboardGoesOn)
+{
+    std::string text(8 << 20, 'w');
+    text.replace(0, 8, "https://");
+    otherCopies("text/plain;charset=utf-8", text);
+    auto pasted = pasteboard->string();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->size(), text.size());
+    EXPECT_EQ(*pasted, text);
+    EXPECT_FALSE(pasteboard->hasImages());
+
+    // More than the display passes on between two programs: the wait ends, nothing half is pasted.
+    otherCopies("text/plain;charset=utf-8", std::string(40 << 20, 'h'));
+    EXPECT_FALSE(pasteboard->hasStrings());
+    otherCopies("text/plain;charset=utf-8", "after the flood");
+    EXPECT_EQ(pasteboard->string(), "after the flood");
+}
+
+TEST_F(DesktopClipboardTests, ABrowsersCopiedPictureAndItsAddressPasteAsThePictureFirst)
+{
+    // What a browser's "Copy Image" puts on the clipboard: the picture and a piece of HTML naming it.
+    auto png = SamplePictures::picture("png", 6, 4).value();
+    GBytes* pictureBytes = g_bytes_new(png.data(), png.size());
+    std::string html = "<meta charset='utf-8'><img src=\"https://images.example.com/cat.png\" alt=\"\">";
+    GBytes* htmlBytes = g_bytes_new(html.data(), html.size());
+    GdkContentProvider* providers[] = {
+        gdk_content_provider_new_for_bytes("image/png", pictureBytes),
+        gdk_content_provider_new_for_bytes("text/html", htmlBytes),
+    };
+    GdkContentProvider* content = gdk_content_provider_new_union(providers, 2);
+    gdk_clipboard_set_content(other, content);
+    g_object_unref(content);
+    g_bytes_unref(pictureBytes);
+    g_bytes_unref(htmlBytes);
+    waitForChangeToArrive();
+
+    ASSERT_TRUE(pasteboard->image());
+    EXPECT_EQ(pasteboard->image()->size(), CGSizeMake(6, 4));
+    EXPECT_TRUE(pasteboard->dataForPasteboardType(UIPasteboardTypeWebArchive));
+
+    // "Copy Image Link" is the address as text.
+    otherCopies("text/plain;charset=utf-8", "https://images.example.com/cat.png");
+    EXPECT_FALSE(pasteboard->hasImages());
+    EXPECT_EQ(pasteboard->string(), "https://images.example.com/cat.png");
+}
+
+TEST(DesktopClipboardWebArchiveTests, BrokenMarkupAndDamagedInlinePicturesGiveOnlyTheSoundPictures)
+{
+    std::string gif = NSData::fromString(SamplePictures::picture("gif", 2, 2).value()).base64EncodedString();
+    struct Case {
+        const char* name;
+        std::string html;
+        size_t pictures;
+    };
+    const Case cases[] = {
+        { "an unquoted source", "<img src=data:image/gif;base64," + gif + ">", 1 },
+        { "a tag that never closes", "<div><p>text<img class=a src='data:image/gif;base64," + gif, 1 },
+        { "a source that is no base64", "<img src=\"data:image/png;base64,@@@not base64@@@\">", 0 },
+        { "a data URL without a comma", "<img src=\"data:image/png;base64\">", 0 },
+        { "an img tag without a source", "<img alt='x'><img src=>", 0 },
+        { "an endless tag", "<img " + std::string(2 << 20, 'a'), 0 },
+        { "many tags that never end",
+            [] {
+                std::string html;
+                for (int i = 0; i < 20000; ++i)
+                    html += "<img alt=x ";
+                return html;
+            }(),
+            0 },
+        { "markup that is not text", std::string("<img src=\"data:image/gif;base64,") + gif + "\">\xff\xfe\x00<", 1 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto archive
+            = PropertyListSerialization::propertyListWithData(DesktopClipboard::webArchiveOfHTML(testCase.html));
+        ASSERT_TRUE(archive);
+        const auto* dictionary = archive->get<PropertyListValue::Dictionary>();
+        ASSERT_TRUE(dictionary);
+        const auto& subresources = *dictionary->at("WebSubresources").get<PropertyListValue::Array>();
+        EXPECT_EQ(subresources.size(), testCase.pictures);
+        for (const auto& subresource : subresources) {
+            const auto& picture = *subresource.get<PropertyListValue::Dictionary>();
+            EXPECT_EQ(*picture.at("WebResourceMIMEType").get<std::string>(), "image/gif");
+            EXPECT_TRUE(UIImage::imageWithData(*picture.at("WebResourceData").get<NSData>()));
+        }
+        EXPECT_EQ(DesktopClipboard::HTMLOfWebArchive(DesktopClipboard::webArchiveOfHTML(testCase.html)), testCase.html);
+    }
+}

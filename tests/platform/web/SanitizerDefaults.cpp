@@ -10,7 +10,10 @@ extern "C" const char* __lsan_default_suppressions()
         // fontconfig keeps the patterns of the fonts Pango has matched;
         "leak:libfontconfig\n"
         // JavaScriptCore keeps its atom strings and the UI process's script values.
-        "leak:libjavascriptcoregtk\n";
+        "leak:libjavascriptcoregtk\n"
+        // GLib's quark table, first made by its library constructor, grows into new blocks and keeps the old ones
+        // for readers that take no lock; GTK and GStreamer together outgrow the first block.
+        "leak:_dl_init\n";
 }
 
 #if defined(__SANITIZE_ADDRESS__)
