@@ -285,11 +285,10 @@ void StartViewController::doChoosePicture()
             list->setAssetCollections({ cameraRoll });
             grid->setImagePickerController(list);
             std::weak_ptr<VDAssetsCollectionViewController> weakGrid = grid;
-            std::weak_ptr<VDImagePickerController> weakList = list;
-            grid->setViewDidAppearCompletion([weakSelf, weakGrid, weakList] {
+            // The grid keeps the album list weakly: until it is on the stack, this completion holds it.
+            grid->setViewDidAppearCompletion([weakSelf, weakGrid, list] {
                 auto strong = weakSelf.lock();
                 auto grid = weakGrid.lock();
-                auto list = weakList.lock();
                 auto navigation = strong ? strong->navigationController() : nullptr;
                 if (!navigation || !grid || !list)
                     return;
