@@ -84,6 +84,8 @@ void ImageEditing::startSearchers(bool hasUpload)
     if (m_searchers.empty())
         return;
     if (!hasUpload) {
+        if (m_searchers.front()->isCancelled())
+            return;
         // Nothing goes out: an empty or missing upload would only earn an engine's error page.
         searcherDidFailWithError(
             m_searchers.front(), App::errorWithMessage("The picture could not be prepared for the search."));

@@ -98,6 +98,9 @@ std::optional<std::string> Searcher::deviceUserAgent()
 void Searcher::search()
 {
     ASSERT_MAIN_THREAD();
+    // A search cancelled while its JPEG was being made never sends anything.
+    if (m_isCancelled)
+        return;
     if (m_tag == kSearcherGoogleTag)
         googleSearch();
     else if (m_tag == kSearcherBingTag)

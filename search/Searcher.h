@@ -47,8 +47,9 @@ public:
     // Starts the upload for the tag; an unknown tag starts nothing and reports nothing.
     void search();
     void googleSearch();
-    // Stops the upload; no report follows.
+    // Stops the upload, or keeps it from starting; no report follows.
     void cancel();
+    bool isCancelled() const { return m_isCancelled; }
     void bingSearch();
     void yandexSearch();
     void tineyeSearch();
