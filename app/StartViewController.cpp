@@ -28,6 +28,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UIScreen.h"
+#include "search/SearchingViewController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,13 +38,13 @@ namespace {
 
 StartViewController::ScreenForAsset& screenForAsset()
 {
-    static StartViewController::ScreenForAsset factory;
+    static StartViewController::ScreenForAsset factory = SearchingViewController::controllerForAsset;
     return factory;
 }
 
 StartViewController::ScreenForImageURL& screenForImageURL()
 {
-    static StartViewController::ScreenForImageURL factory;
+    static StartViewController::ScreenForImageURL factory = SearchingViewController::controllerForImageURL;
     return factory;
 }
 
@@ -76,8 +77,8 @@ std::shared_ptr<StartViewController> StartViewController::make()
 
 void StartViewController::setScreenFactories(ScreenForAsset forAsset, ScreenForImageURL forImageURL)
 {
-    screenForAsset() = std::move(forAsset);
-    screenForImageURL() = std::move(forImageURL);
+    screenForAsset() = forAsset ? std::move(forAsset) : SearchingViewController::controllerForAsset;
+    screenForImageURL() = forImageURL ? std::move(forImageURL) : SearchingViewController::controllerForImageURL;
 }
 
 void StartViewController::setEditorWarmUp(std::function<void()> warmUp) { editorWarmUp() = std::move(warmUp); }

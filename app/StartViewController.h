@@ -29,11 +29,13 @@ class StartViewController : public UIViewController,
 public:
     static std::shared_ptr<StartViewController> make();
 
-    // Where the next screens come from: the searching screen's factories, installed once by the start-up.
+    // Where the next screens come from: the searching screen's factories (the editor or the searching screen),
+    // unless a test puts its own; null puts the factories back.
     using ScreenForAsset = std::function<std::shared_ptr<UIViewController>(const std::shared_ptr<VDAsset>&)>;
     using ScreenForImageURL = std::function<std::shared_ptr<UIViewController>(const NSURL&)>;
     static void setScreenFactories(ScreenForAsset, ScreenForImageURL);
-    // The editor's warm-up, called the first time the screen appears and when a photo grid first appears.
+    // The editor's warm-up, run the first time the screen appears and when a photo grid first appears. The editor
+    // does not exist yet, so nothing is installed; its start-up will put +[EditViewController warmUp] here.
     static void setEditorWarmUp(std::function<void()>);
 
     // Views of the interface, tagged as addBorderToButtons reads them.

@@ -1,0 +1,118 @@
+#include "tests/app/ShellTestSupport.h"
+
+#include "app/Config.h"
+#include "app/MyWindow.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/net/NSURLCache.h"
+#include "search/Searcher.h"
+#include "search/SearchingViewController.h"
+#include "tests/support/engine_server/EnginePlays.h"
+#include "tests/support/engine_server/EngineServer.h"
+#include "tests/support/engine_server/TestNetworkEnvironment.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The whole road from a source of the running application to the engines: the application launched as it starts,
+// with the real searching screen, and loopback servers playing the engines and an image host.
+class HomeScreenSearchTests : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        // The searching screen, not the recording one.
+        StartViewController::setScreenFactories(nullptr, nullptr);
+        std::string path = scratch.file("config.plist");
+        ASSERT_TRUE(PropertyListSerialization::xmlDataWithPropertyList(EnginePlays::engineHostsConfig())
+                        .writeToFileAtomically(path));
+        ::setenv("ZORVANTA_CONFIG", path.c_str(), 1);
+        Config::reload();
+        Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Linux; Zorvanta test device)"); });
+        App::turnOff("ShowEditor");
+        delegate = AppDelegate::make();
+        UIApplication::sharedApplication()->setDelegate(delegate);
+        UIApplication::sharedApplication()->launchWithOptions();
+        delegate->homeScreen()->setAssetManager(manager);
+        settle();
+    }
+    void TearDown() override
+    {
+        settle();
+        UIApplication::sharedApplication()->setDelegate(nullptr);
+        delegate.reset();
+        Searcher::setDeviceUserAgentSource(nullptr);
+        ::unsetenv("ZORVANTA_CONFIG");
+        Config::reload();
+        NSURLCache::setSharedURLCache(nullptr);
+        ShellTest::TearDown();
+    }
+
+    std::shared_ptr<UINavigationController> navigation() const
+    {
+        return std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController());
+    }
+
+    // The lead engine's upload, and the others', reach the servers.
+    bool waitForUploads()
+    {
+        return loop.runUntil(
+            [&] {
+                bool google = false, bing = false;
+                for (auto& request : https->requests()) {
+                    google = google || (request.method == "POST" && request.path == "/v3/upload");
+                    bing = bing || (request.method == "POST" && request.path == "/images/search");
+                }
+                return google && bing;
+            },
+            30);
+    }
+
+    std::shared_ptr<EngineServer> https { EngineServer::make(
+        { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test", "images.zorvanta.test" } }) };
+    std::shared_ptr<EngineServer> http { EngineServer::make() };
+    TestNetworkEnvironment network { { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
+        https->connectToRule("images.zorvanta.test"), http->connectToRule("upload.zorvanta.test") } };
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(HomeScreenSearchTests, ARoutedLinkToAnImageIsDownloadedAndSearchedOnTheEngines)
+{
+    UIApplication::sharedApplication()->openURLFromOutside(
+        *NSURL::URLWithString("zorvanta://url/https://images.zorvanta.test/images/photo.jpg"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<SearchingViewController>(navigation()->topViewController()));
+    ASSERT_TRUE(waitForUploads());
+    bool downloaded = false;
+    for (auto& request : https->requests())
+        downloaded = downloaded || (request.method == "GET" && request.path == "/images/photo.jpg");
+    EXPECT_TRUE(downloaded);
+}
+
+TEST_F(HomeScreenSearchTests, APastedPictureIsSearchedOnTheEngines)
+{
+    UIPasteboard::generalPasteboard()->setImage(*solidPicture(300, 200));
+    UIApplication::sharedApplication()->openURLFromOutside(*NSURL::URLWithString("zorvanta://paste"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<SearchingViewController>(navigation()->topViewController()));
+    ASSERT_TRUE(waitForUploads());
+}
+
+TEST_F(HomeScreenSearchTests, ALinkThatIsNoImageLinkSearchesNothing)
+{
+    for (const char* link :
+        { "zorvanta://url/javascript:alert(1)", "zorvanta://url/file:///etc/passwd", "zorvanta://url/:::garbage" }) {
+        UIApplication::sharedApplication()->openURLFromOutside(*NSURL::URLWithString(link));
+        settle();
+        for (auto& window : UIApplication::sharedApplication()->windows())
+            for (auto& subview : window->subviews())
+                if (auto alert = std::dynamic_pointer_cast<UIAlertView>(subview))
+                    alert->dismissWithClickedButtonIndex(0, false);
+    }
+    loop.runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(https->requestCount(), 0u);
+    EXPECT_EQ(http->requestCount(), 0u);
+    EXPECT_EQ(navigation()->viewControllers().size(), 1u);
+}
+
+}
