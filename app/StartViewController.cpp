@@ -174,7 +174,9 @@ void StartViewController::viewDidAppear(bool animated)
 {
     UIViewController::viewDidAppear(animated);
     DispatchQueue::global(DispatchQueuePriority::low)->async([] { ImageHelper::context(); });
-    App::defaultDeviceUserAgent();
+    // Reading the agent makes a web view, which starts WebKit's web process: a third of a second that the first
+    // frame must not wait for. Half a second later is still long before a first search can need it.
+    App::runAfter(0.5, [] { App::defaultDeviceUserAgent(); });
     if (m_didAppear)
         return;
     if (m_assetManager)
