@@ -83,10 +83,16 @@ TEST_F(StartViewControllerTests, PasteTakesTheFirstUsableKindOfContent)
 {
     auto picture = solidPicture(12, 9);
     auto archive = [](const std::vector<std::pair<std::string, NSData>>& resources) {
+        // Each resource made in the array's own slot: a moved-in temporary is more than the compiler's flow
+        // analysis follows.
         PropertyListArray list;
-        for (auto& [type, data] : resources)
-            list.push_back(PropertyListDictionary {
-                { "WebResourceMIMEType", type }, { "WebResourceData", data }, { "WebResourceURL", "https://a/b" } });
+        for (auto& [type, data] : resources) {
+            PropertyListDictionary resource;
+            resource.emplace("WebResourceMIMEType", type);
+            resource.emplace("WebResourceData", data);
+            resource.emplace("WebResourceURL", "https://a/b");
+            list.emplace_back(std::move(resource));
+        }
         return PropertyListSerialization::binaryDataWithPropertyList(
             PropertyListDictionary { { "WebMainResource", PropertyListDictionary {} }, { "WebSubresources", list } });
     };
