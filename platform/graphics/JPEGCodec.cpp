@@ -154,6 +154,12 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     state.info.out_color_space = state.cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     state.info.scale_num = 1;
     state.info.scale_denom = unsigned(state.scaleDenominator);
+    // A reduced picture is a preview: the fast transform and plain upsampling lose nothing visible at that size.
+    if (state.scaleDenominator > 1) {
+        state.info.dct_method = JDCT_IFAST;
+        state.info.do_fancy_upsampling = FALSE;
+        state.info.do_block_smoothing = FALSE;
+    }
     jpeg_start_decompress(&state.info);
     if (state.error.truncated)
         return false;

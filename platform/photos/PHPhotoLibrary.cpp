@@ -178,13 +178,15 @@ std::string PHPhotoLibrary::libraryFolderPath()
 {
     if (const char* folder = std::getenv("ZORVANTA_PHOTOS_DIR"); folder && *folder)
         return folder;
-    // What `xdg-user-dir PICTURES` answers, read from the same user-dirs file.
-    g_reload_user_special_dirs_cache();
-    const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-    std::string home = g_get_home_dir();
-    if (pictures && *pictures && home != pictures)
-        return pictures;
-    return home + "/Pictures";
+    // What `xdg-user-dir PICTURES` answers, read from the same user-dirs file, once per process.
+    static const std::string folder = [] {
+        const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+        std::string home = g_get_home_dir();
+        if (pictures && *pictures && home != pictures)
+            return std::string(pictures);
+        return home + "/Pictures";
+    }();
+    return folder;
 }
 
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::sharedPhotoLibrary()

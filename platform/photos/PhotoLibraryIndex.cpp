@@ -220,6 +220,7 @@ std::vector<std::string_view> splitTabs(std::string_view line)
 PhotoLibraryIndex::PhotoLibraryIndex(std::string libraryPath, std::string indexPath)
     : m_libraryPath(std::move(libraryPath))
     , m_indexPath(std::move(indexPath))
+    , m_sharedLibraryPath(std::make_shared<const std::string>(m_libraryPath))
 {
 }
 
@@ -280,7 +281,7 @@ void PhotoLibraryIndex::load()
         record.mediaType = PHAssetMediaType(type);
         record.relativePath = unescaped(fields[10]);
         std::string path = record.relativePath;
-        m_entries.emplace(std::move(path), Entry { std::move(record) });
+        m_entries.emplace(std::move(path), Entry { PHAsset::make(std::move(record), m_sharedLibraryPath) });
     }
 }
 
@@ -289,7 +290,7 @@ void PhotoLibraryIndex::save() const
     std::string text = std::string(indexSignature) + "\n" + escaped(m_libraryPath) + "\n";
     char number[256];
     for (const auto& [path, entry] : m_entries) {
-        const auto& record = entry.record;
+        const auto& record = entry.record();
         std::snprintf(number, sizeof number,
             "\t%" PRId64 "\t%.9f\t%" PRId64 "\t%" PRId64 "\t%" PRIu64 "\t%" PRIu64 "\t%" PRId64 "\t%" PRId64 "\t-\t",
             int64_t(record.mediaType), record.creationDate, record.pixelWidth, record.pixelHeight, record.file.device,
@@ -309,8 +310,9 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
 {
     m_folders.clear();
     m_filesRead = 0;
+    // Entries found where the index had them are only marked; new and renamed ones are added at the end.
+    uint64_t generation = ++m_generation;
     std::unordered_map<std::string, Entry> found;
-    found.reserve(m_entries.size());
     // The entries by file identity, made at the first file that is not where the index had it: a file found
     // elsewhere with an entry's identity was renamed.
     std::unordered_map<uint64_t, std::vector<std::string>> byInode;
@@ -399,9 +401,9 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         auto identity = identityOf(info);
 
         auto known = m_entries.find(relative);
-        if (known != m_entries.end() && known->second.record.file == identity) {
-            // Found where it was: nothing else can claim this entry, so it moves over.
-            found.emplace(relative, std::move(known->second));
+        if (known != m_entries.end() && known->second.record().file == identity) {
+            // Found where it was: the same asset object serves the new state.
+            known->second.generation = generation;
             return;
         }
         std::string path = m_libraryPath + "/" + relative;
@@ -409,30 +411,31 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         std::optional<PHAsset::Record> renamed;
         if (!hasInodeMap) {
             for (const auto& [path, entry] : m_entries)
-                byInode[entry.record.file.inode].push_back(path);
+                byInode[entry.record().file.inode].push_back(path);
             hasInodeMap = true;
         }
         for (const auto& oldPath : byInode[identity.inode]) {
             auto old = m_entries.find(oldPath);
-            if (old == m_entries.end() || old->second.record.file != identity || found.contains(oldPath))
+            bool isSeen = found.contains(oldPath) || (old != m_entries.end() && old->second.generation == generation);
+            if (old == m_entries.end() || old->second.record().file != identity || isSeen)
                 continue;
             struct stat oldInfo { };
             if (::stat((m_libraryPath + "/" + oldPath).c_str(), &oldInfo) == 0 && identityOf(oldInfo) == identity)
                 continue;
-            renamed = old->second.record;
+            renamed = old->second.record();
             break;
         }
         changed = true;
         if (renamed) {
             renamed->relativePath = relative;
-            found[relative] = Entry { std::move(*renamed) };
+            found[relative] = Entry { PHAsset::make(std::move(*renamed), m_sharedLibraryPath) };
             return;
         }
 
         PHAsset::Record record;
         // A file replaced at the same path stays the same asset, edited.
         if (known != m_entries.end())
-            record.localIdentifier = known->second.record.localIdentifier;
+            record.localIdentifier = known->second.record().localIdentifier;
         else if (auto given = pending.find(relative); given != pending.end())
             record.localIdentifier = given->second;
         else
@@ -442,7 +445,7 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         record.creationDate = double(identity.modificationTimeNanoseconds) / 1e9;
         if (isVideoName(name)) {
             record.mediaType = PHAssetMediaType::video;
-            found[relative] = Entry { std::move(record) };
+            found[relative] = Entry { PHAsset::make(std::move(record), m_sharedLibraryPath) };
             return;
         }
         CGImageSourceProperties properties;
@@ -457,7 +460,7 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         case ReadOutcome::notPicture:
             NSLog("Photos: %s is no picture; it is left out", path.c_str());
             record.mediaType = PHAssetMediaType::unknown;
-            found[relative] = Entry { std::move(record) };
+            found[relative] = Entry { PHAsset::make(std::move(record), m_sharedLibraryPath) };
             return;
         case ReadOutcome::picture:
             break;
@@ -469,15 +472,18 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
             if (auto date = dateFromEXIF(*properties.dateTimeOriginal))
                 record.creationDate = *date;
         }
-        found[relative] = Entry { std::move(record) };
+        found[relative] = Entry { PHAsset::make(std::move(record), m_sharedLibraryPath) };
     };
     for (const auto& file : files) {
         if (file.isStated)
             processFile(file.relative, file.name, file.info);
     }
-    if (found.size() != m_entries.size())
-        changed = true;
-    m_entries = std::move(found);
+    size_t erased = std::erase_if(m_entries, [&](const auto& item) { return item.second.generation != generation; });
+    changed = changed || erased > 0 || !found.empty();
+    for (auto& [path, entry] : found) {
+        entry.generation = generation;
+        m_entries.insert_or_assign(path, std::move(entry));
+    }
     if (changed)
         save();
 
@@ -486,10 +492,9 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryIndex::scan(const std::map<
         collections.push_back(std::move(album.second));
     std::vector<std::shared_ptr<const PHAsset>> assets;
     assets.reserve(m_entries.size());
-    auto libraryPath = std::make_shared<const std::string>(m_libraryPath);
     for (const auto& [path, entry] : m_entries) {
-        if (entry.record.mediaType != PHAssetMediaType::unknown)
-            assets.push_back(PHAsset::make(entry.record, libraryPath));
+        if (entry.record().mediaType != PHAssetMediaType::unknown)
+            assets.push_back(entry.asset);
     }
     auto made = PhotoLibraryState::make(m_libraryPath, std::move(assets), std::move(collections));
     return made;

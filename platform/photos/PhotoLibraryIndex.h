@@ -36,17 +36,23 @@ public:
     int64_t filesReadInLastScan() const { return m_filesRead; }
 
 private:
+    // The asset itself, made once and handed to every state while its file stays as it was.
     struct Entry {
-        PHAsset::Record record;
+        std::shared_ptr<const PHAsset> asset;
+        // The scan that last found the file.
+        uint64_t generation { 0 };
+        const PHAsset::Record& record() const { return asset->record(); }
     };
 
     void save() const;
 
     const std::string m_libraryPath;
     const std::string m_indexPath;
+    const std::shared_ptr<const std::string> m_sharedLibraryPath;
     // By relative path; a record whose media type is unknown is a file that is no picture.
     std::unordered_map<std::string, Entry> m_entries;
     std::vector<std::string> m_folders;
     std::set<std::string> m_loggedFailures;
     int64_t m_filesRead { 0 };
+    uint64_t m_generation { 0 };
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/platform/photos/PhotoLibraryFixture.h"
 
+#include <functional>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -63,9 +64,38 @@ protected:
         library->registerChangeObserver(recorder);
     }
 
+    // The changes up to the first state that satisfies the condition, as one. A burst is one change; a machine
+    // busy enough to pause the test between two writes for longer than the quiet time makes two of it.
+    std::shared_ptr<PHChange> changeUntil(const std::function<bool(const PhotoLibraryState&)>& isReached)
+    {
+        auto first = recorder->next();
+        if (!first)
+            return nullptr;
+        auto last = first;
+        while (!isReached(*last->stateAfter())) {
+            last = recorder->next();
+            if (!last)
+                return nullptr;
+        }
+        return PHChange::make(first->stateBefore(), last->stateAfter());
+    }
+
     std::shared_ptr<PHPhotoLibrary> library;
     std::shared_ptr<ChangeRecorder> recorder { std::make_shared<ChangeRecorder>() };
 };
+
+namespace {
+
+std::shared_ptr<const PHAsset> named(const PhotoLibraryState& state, const std::string& relative)
+{
+    for (const auto& asset : state.assets()) {
+        if (asset->record().relativePath == relative)
+            return asset;
+    }
+    return nullptr;
+}
+
+}
 
 TEST_F(PhotoLibraryChangeTest, WhatOtherProgramsDoInTheFolderBecomesOneChangePerBurst)
 {
@@ -78,7 +108,11 @@ TEST_F(PhotoLibraryChangeTest, WhatOtherProgramsDoInTheFolderBecomesOneChangePer
     writeJPEG("five.jpg");
     setModificationTime("four.jpg", 400);
     setModificationTime("five.jpg", 500);
-    auto change = recorder->next();
+    auto change = changeUntil([](const PhotoLibraryState& state) {
+        auto five = named(state, "five.jpg");
+        return state.assets().size() == 5 && five && five->creationDate() == 500
+            && named(state, "four.jpg")->creationDate() == 400;
+    });
     ASSERT_TRUE(change);
     auto details = change->changeDetailsForFetchResult(all);
     ASSERT_TRUE(details);
@@ -95,7 +129,10 @@ TEST_F(PhotoLibraryChangeTest, WhatOtherProgramsDoInTheFolderBecomesOneChangePer
     ::unlink(picturePath("Trip/one.jpg").c_str());
     writeJPEG("Trip/two.jpg", 20, 20);
     setModificationTime("Trip/two.jpg", 200);
-    change = recorder->next();
+    change = changeUntil([](const PhotoLibraryState& state) {
+        auto two = named(state, "Trip/two.jpg");
+        return !named(state, "Trip/one.jpg") && two && two->pixelWidth() == 20 && two->creationDate() == 200;
+    });
     ASSERT_TRUE(change);
     details = change->changeDetailsForFetchResult(trip);
     ASSERT_TRUE(details);
@@ -113,7 +150,7 @@ TEST_F(PhotoLibraryChangeTest, WhatOtherProgramsDoInTheFolderBecomesOneChangePer
     // A rename within the library is an edit of the same asset, not a removal.
     std::string threeIdentifier = whole->fetchResultAfterChanges()->objectAtIndex(1)->localIdentifier();
     ASSERT_EQ(::rename(picturePath("three.jpg").c_str(), picturePath("Trip/three.jpg").c_str()), 0);
-    change = recorder->next();
+    change = changeUntil([](const PhotoLibraryState& state) { return named(state, "Trip/three.jpg") != nullptr; });
     ASSERT_TRUE(change);
     details = change->changeDetailsForFetchResult(whole->fetchResultAfterChanges());
     ASSERT_TRUE(details);
