@@ -18,14 +18,15 @@
 #include "platform/ui/NSLayoutConstraint.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UILayoutGuide.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIViewAnimation.h"
 #include "search/ImageEditing.h"
@@ -192,6 +193,17 @@ void SearchingViewController::viewDidLoad()
         startDownloadRoad();
 }
 
+void SearchingViewController::viewWillLayoutSubviews()
+{
+    // The platform's safe area covers the status bar only; the picture starts below the navigation bar too.
+    auto navigationController = this->navigationController();
+    double barHeight = navigationController && !navigationController->isNavigationBarHidden()
+        ? navigationController->navigationBar()->frame().size.height
+        : 0;
+    if (m_imageViewToSafeAreaTopConstraint && m_imageViewToSafeAreaTopConstraint->constant() != barHeight)
+        m_imageViewToSafeAreaTopConstraint->setConstant(barHeight);
+}
+
 void SearchingViewController::startAssetRoad()
 {
     showSearching();
@@ -219,14 +231,18 @@ void SearchingViewController::startAssetRoad()
                 [imageView, preview] { imageView->setImage(preview); });
         });
         auto self = weakSelf.lock();
-        if (!self || self->isSearchCancelled())
+        if (!self)
             return;
-        {
-            std::lock_guard guard(self->m_searchLock);
-            self->m_originalImage = image;
+        if (!self->isSearchCancelled()) {
+            {
+                std::lock_guard guard(self->m_searchLock);
+                self->m_originalImage = image;
+            }
+            self->doCrop();
+            self->search();
         }
-        self->doCrop();
-        self->search();
+        // The screen's last reference, should the user have left meanwhile, goes on the main thread.
+        App::runInMainQueueGCD([self = std::move(self)] {});
     });
 }
 
@@ -520,6 +536,8 @@ void SearchingViewController::searcherDidFailWithError(const std::shared_ptr<Sea
     }
     std::weak_ptr<SearchingViewController> weakSelf
         = std::static_pointer_cast<SearchingViewController>(shared_from_this());
+    // Nothing of this search is under way any more for the screen.
+    App::networkIndicator(false);
     App::showAlertForController(*this, "Connection Error", error.localizedDescription(), [weakSelf] {
         auto self = weakSelf.lock();
         if (auto navigationController = self ? self->navigationController() : nullptr)
