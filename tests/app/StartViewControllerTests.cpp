@@ -3,6 +3,7 @@
 #include "photos/VDAssetsCollectionViewController.h"
 #include "photos/VDImagePickerController.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/host/DesktopClipboard.h"
 #include "platform/media/GStreamerCamera.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -127,6 +128,15 @@ TEST_F(StartViewControllerTests, PasteTakesTheFirstUsableKindOfContent)
             { { { UIPasteboardTypeWebArchive, archive({ { "image/png", NSData() } }) } } }, Outcome::Alert },
         { "a web archive whose picture is no picture",
             { { { UIPasteboardTypeWebArchive, archive({ { "image/jpeg", NSData::fromString("<html>") } }) } } },
+            Outcome::Alert },
+        { "copied HTML with a data: picture",
+            { { { UIPasteboardTypeWebArchive,
+                DesktopClipboard::webArchiveOfHTML("<p>a<img alt=x src=\"data:image/png;base64,"
+                    + pngOf(*picture).base64EncodedString() + "\">") } } },
+            Outcome::Asset },
+        { "copied HTML with broken markup and a broken data: picture",
+            { { { UIPasteboardTypeWebArchive,
+                DesktopClipboard::webArchiveOfHTML("<p><img src='data:image/png;base64,@@@@' <<</div") } } },
             Outcome::Alert },
         { "broken web archive bytes", { { { UIPasteboardTypeWebArchive, NSData::fromString("bplist00<<garbage") } } },
             Outcome::Alert },
