@@ -10,6 +10,7 @@
 #include "tests/support/engine_server/EngineServer.h"
 #include "tests/support/engine_server/TestNetworkEnvironment.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -53,19 +54,24 @@ protected:
         return std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController());
     }
 
-    // The lead engine's upload, and the others', reach the servers.
+    // The lead engine's upload, and the others', reach the servers. The network works in real time, the screens'
+    // timers and animations in the harness's: both move while waiting.
     bool waitForUploads()
     {
-        return loop.runUntil(
-            [&] {
-                bool google = false, bing = false;
-                for (auto& request : https->requests()) {
-                    google = google || (request.method == "POST" && request.path == "/v3/upload");
-                    bing = bing || (request.method == "POST" && request.path == "/images/search");
-                }
-                return google && bing;
-            },
-            30);
+        auto uploaded = [&] {
+            bool google = false, bing = false;
+            for (auto& request : https->requests()) {
+                google = google || (request.method == "POST" && request.path == "/v3/upload");
+                bing = bing || (request.method == "POST" && request.path == "/images/search");
+            }
+            return google && bing;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!uploaded() && std::chrono::steady_clock::now() < deadline) {
+            ui->advance(0.05);
+            loop.runUntil(uploaded, 0.05);
+        }
+        return uploaded();
     }
 
     std::shared_ptr<EngineServer> https { EngineServer::make(
