@@ -74,6 +74,20 @@ protected:
         return uploaded();
     }
 
+    // What the servers saw and what the screens said, for a failure's message.
+    std::string whatHappened() const
+    {
+        std::string text = "requests:";
+        for (auto& request : https->requests())
+            text += " " + request.method + " " + request.path;
+        text += "; alerts:";
+        for (auto& title : shownAlertTitles())
+            text += " \"" + title + "\"";
+        if (auto top = navigation()->topViewController())
+            text += "; top: " + std::string(typeid(*top).name());
+        return text;
+    }
+
     std::shared_ptr<EngineServer> https { EngineServer::make(
         { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test", "images.zorvanta.test" } }) };
     std::shared_ptr<EngineServer> http { EngineServer::make() };
@@ -88,7 +102,7 @@ TEST_F(HomeScreenSearchTests, ARoutedLinkToAnImageIsDownloadedAndSearchedOnTheEn
         *NSURL::URLWithString("zorvanta://url/https://images.zorvanta.test/images/photo.jpg"));
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<SearchingViewController>(navigation()->topViewController()));
-    ASSERT_TRUE(waitForUploads());
+    ASSERT_TRUE(waitForUploads()) << whatHappened();
     bool downloaded = false;
     for (auto& request : https->requests())
         downloaded = downloaded || (request.method == "GET" && request.path == "/images/photo.jpg");
@@ -101,7 +115,7 @@ TEST_F(HomeScreenSearchTests, APastedPictureIsSearchedOnTheEngines)
     UIApplication::sharedApplication()->openURLFromOutside(*NSURL::URLWithString("zorvanta://paste"));
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<SearchingViewController>(navigation()->topViewController()));
-    ASSERT_TRUE(waitForUploads());
+    ASSERT_TRUE(waitForUploads()) << whatHappened();
 }
 
 TEST_F(HomeScreenSearchTests, ALinkThatIsNoImageLinkSearchesNothing)
