@@ -54,17 +54,17 @@ protected:
         return std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController());
     }
 
-    // The lead engine's upload, and the others', reach the servers. The network works in real time, the screens'
+    // The lead engine's upload reaches its server. (Without a results browser yet, the lead's answer ends the
+    // screen, which cancels the other engines wherever they are.) The network works in real time, the screens'
     // timers and animations in the harness's: both move while waiting.
     bool waitForUploads()
     {
         auto uploaded = [&] {
-            bool google = false, bing = false;
             for (auto& request : https->requests()) {
-                google = google || (request.method == "POST" && request.path == "/v3/upload");
-                bing = bing || (request.method == "POST" && request.path == "/images/search");
+                if (request.method == "POST" && request.path == "/v3/upload")
+                    return true;
             }
-            return google && bing;
+            return false;
         };
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!uploaded() && std::chrono::steady_clock::now() < deadline) {
@@ -100,7 +100,7 @@ TEST_F(HomeScreenSearchTests, ARoutedLinkToAnImageIsDownloadedAndSearchedOnTheEn
 {
     UIApplication::sharedApplication()->openURLFromOutside(
         *NSURL::URLWithString("zorvanta://url/https://images.zorvanta.test/images/photo.jpg"));
-    settle();
+    // Looked at before the lead's answer can end the screen.
     EXPECT_TRUE(std::dynamic_pointer_cast<SearchingViewController>(navigation()->topViewController()));
     ASSERT_TRUE(waitForUploads()) << whatHappened();
     bool downloaded = false;
@@ -113,7 +113,7 @@ TEST_F(HomeScreenSearchTests, APastedPictureIsSearchedOnTheEngines)
 {
     UIPasteboard::generalPasteboard()->setImage(*solidPicture(300, 200));
     UIApplication::sharedApplication()->openURLFromOutside(*NSURL::URLWithString("zorvanta://paste"));
-    settle();
+    // Looked at before the lead's answer can end the screen.
     EXPECT_TRUE(std::dynamic_pointer_cast<SearchingViewController>(navigation()->topViewController()));
     ASSERT_TRUE(waitForUploads()) << whatHappened();
 }
