@@ -39,7 +39,21 @@ protected:
     }
     void TearDown() override
     {
-        settle();
+        // The engines still answering finish before the case ends, so that no search outlives it and no transfer
+        // is left to the network thread while the process's exit tears the TLS library down: quiet for a second,
+        // or five seconds at most.
+        auto started = std::chrono::steady_clock::now();
+        auto quietSince = started;
+        size_t seen = https->requestCount() + http->requestCount();
+        while (std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)
+            && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+            ui->advance(0.05);
+            loop.runUntil([] { return false; }, 0.05);
+            if (size_t now = https->requestCount() + http->requestCount(); now != seen) {
+                seen = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+        }
         UIApplication::sharedApplication()->setDelegate(nullptr);
         delegate.reset();
         Searcher::setDeviceUserAgentSource(nullptr);
