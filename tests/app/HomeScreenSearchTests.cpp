@@ -31,6 +31,10 @@ protected:
         Config::reload();
         Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Linux; Zorvanta test device)"); });
         App::turnOff("ShowEditor");
+        // The lead engine alone: without a results browser yet its answer ends the screen, which would cancel the
+        // others wherever they are, some still in their TLS handshake when the process ends.
+        for (const char* engine : { kZTBingEnabled, kZTYandexEnabled, kZTTineyeEnabled })
+            App::turnOff(engine);
         delegate = AppDelegate::make();
         UIApplication::sharedApplication()->setDelegate(delegate);
         UIApplication::sharedApplication()->launchWithOptions();
@@ -68,9 +72,8 @@ protected:
         return std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController());
     }
 
-    // The lead engine's upload reaches its server. (Without a results browser yet, the lead's answer ends the
-    // screen, which cancels the other engines wherever they are.) The network works in real time, the screens'
-    // timers and animations in the harness's: both move while waiting.
+    // The lead engine's upload reaches its server. The network works in real time, the screens' timers and
+    // animations in the harness's: both move while waiting.
     bool waitForUploads()
     {
         auto uploaded = [&] {
