@@ -526,6 +526,8 @@ void SearchingViewController::searcherDidFailWithError(const std::shared_ptr<Sea
         m_searchError = error;
         return;
     }
+    // A copy: a replayed failure passes the stored error itself, which is cleared here.
+    NSError shown = error;
     m_searchError = std::nullopt;
     if (auto imageView = this->imageView()) {
         auto image = std::const_pointer_cast<UIImage>(imageView->image());
@@ -538,7 +540,7 @@ void SearchingViewController::searcherDidFailWithError(const std::shared_ptr<Sea
         = std::static_pointer_cast<SearchingViewController>(shared_from_this());
     // Nothing of this search is under way any more for the screen.
     App::networkIndicator(false);
-    App::showAlertForController(*this, "Connection Error", error.localizedDescription(), [weakSelf] {
+    App::showAlertForController(*this, "Connection Error", shown.localizedDescription(), [weakSelf] {
         auto self = weakSelf.lock();
         if (auto navigationController = self ? self->navigationController() : nullptr)
             navigationController->popViewControllerAnimated(true);

@@ -406,6 +406,28 @@ TEST_F(SearchingScreenTest, AResultThatArrivesDuringThePushIsShownOnceTheScreenI
     }
 }
 
+TEST_F(SearchingScreenTest, AFailureThatArrivesDuringThePushIsShownOnceTheScreenIsInView)
+{
+    enableOnlyGoogle();
+    EngineAnswer broken = EngineAnswer::html("");
+    broken.fault = EngineAnswer::Fault::reset;
+    broken.closesConnection = true;
+    https->route("POST", "/v3/upload", broken);
+    auto screen = SearchingViewController::make();
+    screen->setAsset(VDAsset::assetWithImage(solidImage(320, 240)));
+    PushAnimator::pushViewController(screen, navigation, true);
+    ui->drain();
+    ASSERT_TRUE(runUntil([&] { return screen->searchError().has_value(); }));
+    EXPECT_EQ(presentedAlert(), nullptr);
+    ui->advance(0.6);
+    ASSERT_NE(presentedAlert(), nullptr);
+    EXPECT_EQ(presentedAlert()->alertTitle(), "Connection Error");
+    ui->advance(1);
+    ui->tap(*presentedAlert()->panelView()->buttons().at(0));
+    ui->advance(1);
+    EXPECT_EQ(navigation->viewControllers(), (Stack { root }));
+}
+
 TEST_F(SearchingScreenTest, ASearchFromAResultsPageLeavesTheOlderBrowserAfterTheTransitionHasBegun)
 {
     installBrowser();
