@@ -5,6 +5,7 @@
 #include "app/CornerAnimator.h"
 #include "app/CornerAnimatorWithCornerViewController.h"
 #include "app/CornerAnimatorWithImageViewController.h"
+#include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 
@@ -28,10 +29,12 @@ bool navigationBarShouldPopItem(UINavigationController& navigationController, UI
     // The controller side has popped already; the bar only follows.
     if (navigationController.viewControllers().size() < bar.items().size())
         return true;
+    // An image picker's delegate is the screen that opened it, not a transition: its Back always pops.
+    bool isImagePicker = dynamic_cast<UIImagePickerController*>(&navigationController) != nullptr;
     // A cross-dissolve or corner transition still runs.
-    if (navigationController.delegate())
+    if (!isImagePicker && navigationController.delegate())
         return false;
-    if (auto top = navigationController.topViewController(); top && isEditorOverTheBrowser(*top))
+    if (auto top = navigationController.topViewController(); !isImagePicker && top && isEditorOverTheBrowser(*top))
         navigationController.setDelegate(CornerAnimator::make(top));
     std::weak_ptr<UINavigationController> weakNavigation
         = std::static_pointer_cast<UINavigationController>(navigationController.shared_from_this());

@@ -5,6 +5,7 @@
 #include "app/CornerAnimatorWithImageViewController.h"
 #include "app/TransitionAnimator.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -90,6 +91,28 @@ TEST_F(PopEditViewControllerTest, BackIsIgnoredWhileATransitionAnimatorIsInstall
     ui->advance(1);
     EXPECT_EQ(navigation->topViewController(), top);
     EXPECT_EQ(navigation->navigationBar()->items().size(), 2u);
+}
+
+TEST_F(PopEditViewControllerTest, AnImagePickersBackPopsWhateverItsDelegate)
+{
+    auto picker = UIImagePickerController::make();
+    auto pickerDelegate = std::make_shared<UIImagePickerControllerDelegate>();
+    picker->setDelegate(pickerDelegate);
+    // The screen that opened the picker is its navigation delegate too, which is no transition.
+    static_cast<UINavigationController&>(*picker).setDelegate(pickerDelegate);
+    root->presentViewController(picker, false);
+    ui->drain();
+    auto albums = UIViewController::make();
+    auto photos = UIViewController::make();
+    picker->pushViewController(albums, false);
+    picker->pushViewController(photos, false);
+    ui->drain();
+    auto bar = picker->navigationBar();
+    EXPECT_FALSE(PopEditViewController::navigationBarShouldPopItem(*picker, *bar, *bar->items().back()));
+    ui->advance(1);
+    EXPECT_EQ(picker->topViewController(), albums);
+    picker->dismissViewControllerAnimated(false);
+    ui->drain();
 }
 
 TEST_F(PopEditViewControllerTest, BarAheadOfTheStackIsToldToPopItsItem)

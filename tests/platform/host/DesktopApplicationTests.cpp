@@ -58,7 +58,7 @@ TEST(DesktopOptionsTests, HostFlagsAreTakenAndTheRestIsLeftForTheApplication)
         EXPECT_TRUE(std::holds_alternative<std::string>(DesktopOptions::parse(bad))) << bad[0];
 }
 
-TEST_F(ZorvantaProgramTests, TheWindowOpensOnThePlainRootScreenOfTheChosenDevice)
+TEST_F(ZorvantaProgramTests, TheWindowOpensOnTheHomeScreenOfTheChosenDevice)
 {
     struct Case {
         std::vector<std::string> flags;
@@ -76,14 +76,22 @@ TEST_F(ZorvantaProgramTests, TheWindowOpensOnThePlainRootScreenOfTheChosenDevice
         auto shot = UIImage::imageWithContentsOfFile(path);
         ASSERT_TRUE(shot);
         EXPECT_EQ(shot->size(), size);
-        // White around the title, dark ink somewhere along the middle line where the title is.
-        EXPECT_EQ(UIHarness::pixelAt(*shot, { 5, 5 }), (CGPixel { 255, 255, 255, 255 }));
-        bool hasInk = false;
-        for (double x = 0; x < size.width && !hasInk; x += 1) {
-            for (double y = size.height / 2 - 20; y < size.height / 2 + 5 && !hasInk; y += 1)
-                hasInk = UIHarness::pixelAt(*shot, { x, y }).red < 100;
+        // A white page under the bar, the title's dark ink in the bar, the sources' blue across the middle.
+        EXPECT_EQ(UIHarness::pixelAt(*shot, { 5, size.height - 5 }), (CGPixel { 255, 255, 255, 255 }));
+        bool hasTitle = false;
+        for (double x = size.width / 2 - 60; x < size.width / 2 + 60 && !hasTitle; x += 1) {
+            for (double y = 0; y < 64 && !hasTitle; y += 1) {
+                auto pixel = UIHarness::pixelAt(*shot, { x, y });
+                hasTitle = pixel.red < 100 && pixel.blue < 100;
+            }
         }
-        EXPECT_TRUE(hasInk);
+        EXPECT_TRUE(hasTitle);
+        bool hasSource = false;
+        for (double y = size.height / 2 - 80; y < size.height / 2 + 80 && !hasSource; y += 1) {
+            auto pixel = UIHarness::pixelAt(*shot, { size.width / 2 - 10, y });
+            hasSource = pixel.red < 80 && pixel.blue > 200;
+        }
+        EXPECT_TRUE(hasSource);
     }
     std::filesystem::create_directories(ZORVANTA_SCREENSHOT_DIR);
     std::filesystem::copy_file(home.file("window.png"), std::string(ZORVANTA_SCREENSHOT_DIR) + "/zorvanta-ipad.png",
@@ -108,12 +116,13 @@ TEST_F(ZorvantaProgramTests, ASecondStartHandsItsLinkToTheFirst)
     ASSERT_FALSE(line.empty()) << "the first start never showed its window";
 
     int status = -1;
-    std::string secondOutput = runAndCapture(zorvanta({ "zorvanta://url/https://example.com/pic.jpg" }), &status);
+    // The running application routes the link: a loopback port that nothing answers keeps the download local.
+    std::string secondOutput = runAndCapture(zorvanta({ "zorvanta://url/http://127.0.0.1:9/pic.jpg" }), &status);
     EXPECT_EQ(status, 0) << secondOutput;
     do
         line = first.readLine();
     while (!line.empty() && line.rfind("opened", 0) != 0);
-    EXPECT_EQ(line, "opened: zorvanta://url/https://example.com/pic.jpg\n");
+    EXPECT_EQ(line, "opened: zorvanta://url/http://127.0.0.1:9/pic.jpg\n");
     first.kill(SIGTERM);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
@@ -130,4 +139,8 @@ TEST_F(ZorvantaProgramTests, InstallPutsTheProgramAndItsDesktopEntryUnderThePref
     EXPECT_NE(entry.find("Exec=" + prefix + "/bin/zorvanta %U"), std::string::npos) << entry;
     for (const char* type : { "x-scheme-handler/zorvanta;", "image/jpeg;", "image/png;", "image/heic;" })
         EXPECT_NE(entry.find(type), std::string::npos) << type;
+    // The quick actions start the program with a link of its scheme, which a running instance takes as opened.
+    EXPECT_NE(entry.find("Actions=camera;cameraroll;paste;last;"), std::string::npos) << entry;
+    for (const char* host : { "camera", "cameraroll", "paste", "last" })
+        EXPECT_NE(entry.find("Exec=" + prefix + "/bin/zorvanta zorvanta://" + host + "\n"), std::string::npos) << host;
 }
