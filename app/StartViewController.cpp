@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "app/PushAnimator.h"
+#include "app/SettingsConfigurator.h"
+#include "app/SettingsViewController.h"
 #include "app/SmartButtonDecorator.h"
 #include "imaging/ImageHelper.h"
 #include "photos/VDAsset.h"
@@ -479,20 +481,9 @@ void StartViewController::alertWithTitle(const std::string& title, const std::op
 
 void StartViewController::alertViewWillDismissWithButtonIndex(UIAlertView&, int64_t) { unhighlightAllButtons(); }
 
-// The settings screen comes with its own issue; until then the button shows a short notice in its place.
 void StartViewController::openSettings()
 {
-    auto settings = UIViewController::make();
-    settings->setTitle("Settings");
-    auto view = settings->view();
-    view->setBackgroundColor(UIColor::colorWithRGB255(239, 239, 244));
-    auto notice = UILabel::make(CGRectMake(20, 120, view->bounds().size.width - 40, 60));
-    notice->setText("Settings are not available yet.");
-    notice->setTextAlignment(NSTextAlignment::Center);
-    notice->setTextColor(UIColor::darkGrayColor());
-    notice->setNumberOfLines(2);
-    notice->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    view->addSubview(notice);
+    auto settings = SettingsConfigurator::settingsViewController();
     std::weak_ptr<StartViewController> weakSelf = sharedAs<StartViewController>();
     settings->navigationItem()->setRightBarButtonItem(UIBarButtonItem::make(
         UIImage::imageNamed("close.png"), UIBarButtonItemStyle::Plain, [weakSelf](UIBarButtonItem&) {

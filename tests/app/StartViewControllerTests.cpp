@@ -1,5 +1,6 @@
 #include "tests/app/ShellTestSupport.h"
 
+#include "app/SettingsViewController.h"
 #include "photos/VDAssetsCollectionViewController.h"
 #include "photos/VDImagePickerController.h"
 #include "platform/foundation/PropertyList.h"
@@ -61,6 +62,21 @@ TEST_F(StartViewControllerTests, WithACameraTheCameraButtonIsThere)
     ASSERT_TRUE(cameraButton);
     EXPECT_EQ(cameraButton->superview(), withCamera->view());
     EXPECT_DOUBLE_EQ(cameraButton->layer().borderWidth(), 0.5);
+}
+
+TEST_F(StartViewControllerTests, SettingsOpensTheSettingsScreenWithAClosingButton)
+{
+    home->openSettings();
+    settle();
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto settings = std::dynamic_pointer_cast<SettingsViewController>(presented->topViewController());
+    ASSERT_TRUE(settings);
+    auto close = settings->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(close);
+    close->performAction();
+    settle();
+    EXPECT_FALSE(navigation->presentedViewController());
 }
 
 TEST_F(StartViewControllerTests, TheButtonsCallTheirSources)
