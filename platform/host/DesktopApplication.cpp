@@ -6,6 +6,7 @@
 #include "platform/host/DesktopURLOpener.h"
 #include "platform/host/DesktopWindow.h"
 #include "platform/media/GStreamerCamera.h"
+#include "platform/photos/PhotoLibraryPickerScreen.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIPasteboard.h"
@@ -50,6 +51,7 @@ void startUp(GtkApplication* application, Running& running)
         UIPasteboard::generalPasteboard()->setSystemClipboard(clipboard);
     DesktopURLOpener::install();
     GStreamerCamera::attachToImagePicker();
+    PhotoLibraryPickerScreen::attachToImagePicker();
     running.window->setFirstFrameHandler([&running, application] {
         if (running.options.reports) {
             std::printf("first frame: %.1f ms\n", DesktopApplication::secondsSinceProcessStart() * 1000);
