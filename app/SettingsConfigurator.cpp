@@ -261,6 +261,21 @@ std::optional<std::string> SettingsConfigurator::remainingClearedFolder()
     return std::nullopt;
 }
 
+namespace {
+
+std::function<void()>& clearingForTesting()
+{
+    static std::function<void()> clearing;
+    return clearing;
+}
+
+}
+
+void SettingsConfigurator::setClearingForTesting(std::function<void()> clearing)
+{
+    clearingForTesting() = std::move(clearing);
+}
+
 void SettingsConfigurator::clearCache()
 {
     auto settings = controller();
@@ -270,9 +285,13 @@ void SettingsConfigurator::clearCache()
     m_hud->setLabelText("Clearing...");
     App::userDefaults()->setBool("kZTClearExtensionCacheOnNextRun", true);
     std::weak_ptr<SettingsConfigurator> weakThis = weak_from_this();
-    dispatch_async(DispatchQueue::global(DispatchQueuePriority::high), [weakThis] {
-        App::clearCache();
-        App::clearCookies();
+    dispatch_async(DispatchQueue::global(DispatchQueuePriority::high), [weakThis, clearing = clearingForTesting()] {
+        if (clearing) {
+            clearing();
+        } else {
+            App::clearCache();
+            App::clearCookies();
+        }
         dispatch_async(DispatchQueue::main(), [weakThis] {
             if (auto strong = weakThis.lock())
                 strong->finishClearing();

@@ -3,6 +3,7 @@
 #include "app/SettingsViewControllerDelegate.h"
 #include "platform/foundation/NSURL.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ public:
     static const std::vector<std::string>& clearedFolders();
     // The first folder that is still there after clearing, if any.
     static std::optional<std::string> remainingClearedFolder();
+    // What clearing does on its background queue (App's cache and cookie clearing); tests put a failing one in.
+    static void setClearingForTesting(std::function<void()>);
 
 private:
     SettingsConfigurator() = default;

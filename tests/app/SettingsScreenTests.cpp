@@ -275,15 +275,18 @@ TEST_F(SettingsScreenTest, ClearingThatLeavesAFolderShowsTheFailureInsteadOfClea
     std::string cookies = NSHomeDirectory() + "/Library/Cookies";
     std::filesystem::create_directories(caches);
     std::filesystem::create_directories(cookies);
+    // The real clearing, then the caches folder back: it stands for one that could not be removed.
+    SettingsConfigurator::setClearingForTesting([caches] {
+        App::clearCache();
+        App::clearCookies();
+        std::filesystem::create_directories(caches);
+    });
     tapRow(4, 0);
     auto shownHUD = ProgressHUD::HUDForView(settings->view());
     ASSERT_NE(shownHUD, nullptr);
-    // Once the cookies, the last to go, are gone, a folder put back stands for one that could not be removed.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (NSFileManager::fileExistsAtPath(cookies) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::filesystem::create_directories(caches);
-    ASSERT_TRUE(waitUntil([&] { return presentedAlert() != nullptr; }));
+    bool alerted = waitUntil([&] { return presentedAlert() != nullptr; });
+    SettingsConfigurator::setClearingForTesting(nullptr);
+    ASSERT_TRUE(alerted);
     EXPECT_EQ(presentedAlert()->message(), "Could not remove " + caches + ".");
     EXPECT_NE(shownHUD->labelText(), "Cleared");
     ui->advance(0.5);
