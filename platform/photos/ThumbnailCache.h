@@ -9,7 +9,7 @@
 // The freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails): PNG files named by
 // the MD5 of the file's URI, in "normal" (128 pixels) and "large" (256 pixels), valid while their Thumb::MTime is
 // the file's modification time. What other desktop programs made is read; what this program makes is written as
-// the thumbnail specification says (a temporary file renamed into place, private to the user). Any thread.
+// the freedesktop thumbnail standard asks (a temporary file renamed into place, private to the user). Any thread.
 class ThumbnailCache {
 public:
     enum class Size { normal, large };
