@@ -246,22 +246,24 @@ void StartViewController::doChoosePictureIOS()
     });
 }
 
-void StartViewController::handleCameraRoll()
+void StartViewController::withPhotoAccess(void (StartViewController::*then)())
 {
     if (!m_assetManager)
         return;
     std::weak_ptr<StartViewController> weakSelf = sharedAs<StartViewController>();
     m_assetManager->photoAccessForController(
         sharedAs<StartViewController>(),
-        [weakSelf] {
+        [weakSelf, then] {
             if (auto strong = weakSelf.lock())
-                strong->doChoosePicture();
+                (strong.get()->*then)();
         },
         [weakSelf] {
             if (auto strong = weakSelf.lock())
                 strong->unhighlightAllButtons();
         });
 }
+
+void StartViewController::handleCameraRoll() { withPhotoAccess(&StartViewController::doChoosePicture); }
 
 void StartViewController::doChoosePicture()
 {
@@ -318,22 +320,7 @@ void StartViewController::doChoosePicture()
         });
 }
 
-void StartViewController::handleLastPicture()
-{
-    if (!m_assetManager)
-        return;
-    std::weak_ptr<StartViewController> weakSelf = sharedAs<StartViewController>();
-    m_assetManager->photoAccessForController(
-        sharedAs<StartViewController>(),
-        [weakSelf] {
-            if (auto strong = weakSelf.lock())
-                strong->doLastPicture();
-        },
-        [weakSelf] {
-            if (auto strong = weakSelf.lock())
-                strong->unhighlightAllButtons();
-        });
-}
+void StartViewController::handleLastPicture() { withPhotoAccess(&StartViewController::doLastPicture); }
 
 void StartViewController::doLastPicture()
 {

@@ -120,6 +120,8 @@ protected:
     StartViewController() = default;
 
 private:
+    // Runs `then` once photo access is granted; a refusal only unhighlights the buttons.
+    void withPhotoAccess(void (StartViewController::*then)());
     static std::shared_ptr<UIViewController> nextScreenForAsset(const std::shared_ptr<VDAsset>&);
     std::shared_ptr<UIButton> makeSourceButton(const std::string& title, int64_t tag, void (StartViewController::*)());
     std::shared_ptr<VDAsset> pastedWebArchiveAsset() const;
