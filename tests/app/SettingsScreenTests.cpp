@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -276,13 +277,17 @@ TEST_F(SettingsScreenTest, ClearingThatLeavesAFolderShowsTheFailureInsteadOfClea
     std::filesystem::create_directories(caches);
     std::filesystem::create_directories(cookies);
     // The real clearing, then the caches folder back: it stands for one that could not be removed.
-    SettingsConfigurator::setClearingForTesting([caches] {
+    // Held until the HUD has been seen, so that a quick clearing cannot end before the test looks.
+    auto released = std::make_shared<std::promise<void>>();
+    SettingsConfigurator::setClearingForTesting([caches, done = released->get_future().share()] {
+        done.wait_for(std::chrono::seconds(10));
         App::clearCache();
         App::clearCookies();
         std::filesystem::create_directories(caches);
     });
     tapRow(4, 0);
     auto shownHUD = ProgressHUD::HUDForView(settings->view());
+    released->set_value();
     ASSERT_NE(shownHUD, nullptr);
     bool alerted = waitUntil([&] { return presentedAlert() != nullptr; });
     SettingsConfigurator::setClearingForTesting(nullptr);
