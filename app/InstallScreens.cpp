@@ -1,0 +1,3 @@
+#include "app/InstallScreens.h"
+
+void installScreens() { }
