@@ -127,10 +127,23 @@ void SearchingViewController::openSearcherResultsURLInSafari(
     auto url = searcher ? searcher->resultsURL() : std::nullopt;
     NSOperationQueue::make()->addOperationWithBlock([url, controller] {
         App::runInMainQueue([url, controller] {
-            if (url)
+            // Only a web address goes to the browser; a results page that came as a body, or an address of another
+            // kind, is told of rather than dropped by a silent close.
+            if (url && (url->scheme() == "http" || url->scheme() == "https")) {
                 UIApplication::sharedApplication()->openURL(*url);
-            if (controller)
-                CloseExtension::closeExtension(*controller);
+                if (controller)
+                    CloseExtension::closeExtension(*controller);
+                return;
+            }
+            if (!controller)
+                return;
+            std::weak_ptr<UIViewController> weakController = controller;
+            App::showAlertForController(*controller, "Zorvanta",
+                url ? "This results page cannot be opened." : "This results page can be shown only in the app.",
+                [weakController] {
+                    if (auto controller = weakController.lock())
+                        CloseExtension::closeExtension(*controller);
+                });
         });
     });
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+class NSExtensionItem;
 class NSURL;
 
 // What an app extension's controller receives from its host: the items it was handed and the way back. The
@@ -9,6 +12,13 @@ class NSURL;
 class NSExtensionContext {
 public:
     virtual ~NSExtensionContext() = default;
+
+    // What the host handed the extension, in order (the items are platform/services' NSExtensionItem); none here.
+    virtual const std::vector<std::shared_ptr<NSExtensionItem>>& inputItems() const
+    {
+        static const std::vector<std::shared_ptr<NSExtensionItem>> none;
+        return none;
+    }
 
     // Ends the request, handing back no items; the host closes the extension.
     virtual void completeRequest() { }

@@ -403,3 +403,14 @@ void UIViewController::setStatusBarHiddenDefault(StatusBarHiddenDefault answer)
 {
     statusBarHiddenDefault() = std::move(answer);
 }
+
+const std::shared_ptr<NSExtensionContext>& UIViewController::extensionContext() const
+{
+    if (m_extensionContext)
+        return m_extensionContext;
+    if (auto parent = parentViewController())
+        return parent->extensionContext();
+    if (auto presenting = presentingViewController())
+        return presenting->extensionContext();
+    return m_extensionContext;
+}

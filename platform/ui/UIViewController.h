@@ -101,8 +101,9 @@ public:
     CGSize preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(CGSize size) { m_preferredContentSize = size; }
 
-    // Set by the extension host; null in the application.
-    const std::shared_ptr<NSExtensionContext>& extensionContext() const { return m_extensionContext; }
+    // Set by the extension host on its root; every controller inside the root's hierarchy (children, presented
+    // ones) answers the root's. Null in the application.
+    const std::shared_ptr<NSExtensionContext>& extensionContext() const;
     void setExtensionContext(std::shared_ptr<NSExtensionContext> context) { m_extensionContext = std::move(context); }
 
     // Appearance driving, for containers: begin calls the will- callback, end the matching did- one. A begin while
