@@ -14,6 +14,8 @@
 
 #include <gio/gio.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -77,5 +79,11 @@ int main(int argc, char** argv)
         std::make_shared<ExtensionHost>(ExtensionInput::inputItemsFromArguments(shared)));
     // Every share is a request of its own: a second start never hands its item to a running one.
     std::string applicationID = "com.quorbel.zorvanta.extension.p" + std::to_string(::getpid());
-    return DesktopApplication::run(int(hostArguments.size() - 1), hostArguments.data(), applicationID);
+    int status = DesktopApplication::run(int(hostArguments.size() - 1), hostArguments.data(), applicationID);
+    // The request may end while an upload is still under way (the close button, a screenshot): the network thread
+    // then works on in libcurl and OpenSSL, which the process's exit handlers would tear down under it. The settings
+    // are saved and the process ends here, without those handlers.
+    App::userDefaults()->synchronize();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -102,8 +102,8 @@ TEST_F(ExtensionInputTest, TheCommandLineBecomesOneAttachment)
         { { pictureURL }, kUTTypeImage, kUTTypeImage, pictureURL, false },
         // Whether they are pictures is for the extension to find out.
         { { text }, kUTTypeImage, kUTTypeImage, NSURL::fileURLWithPath(text).absoluteString(), false },
-        { { home.file("folder") }, kUTTypeImage, kUTTypeImage, NSURL::fileURLWithPath(home.file("folder")).absoluteString(),
-            false },
+        { { home.file("folder") }, kUTTypeImage, kUTTypeImage,
+            NSURL::fileURLWithPath(home.file("folder")).absoluteString(), false },
         { { "https://images.test/cat.jpg" }, kUTTypeURL, kUTTypeURL, "https://images.test/cat.jpg", false },
         { { "http://pages.test/" }, kUTTypeURL, kUTTypeURL, "http://pages.test/", false },
         { {}, kUTTypeImage, kUTTypeImage, "", true },
@@ -157,8 +157,8 @@ TEST_F(ExtensionInputTest, APageIsReadByThePageScript)
     ASSERT_TRUE(UIWebView::make()->webKitView()) << "web tests need a display";
     server->route("GET", "/gallery",
         EngineAnswer::html("<html><body><img src='/a.jpg'><img src='b.png'><img src='/a.jpg'>"
-                           "<img src='data:image/gif;base64,R0lGODlhAQABAAAAACw='><img src='" + server->url("/c.gif")
-            + "'></body></html>"));
+                           "<img src='data:image/gif;base64,R0lGODlhAQABAAAAACw='><img src='"
+            + server->url("/c.gif") + "'></body></html>"));
     server->route("GET", "/plain", EngineAnswer::html("<html><body><p>No pictures here.</p></body></html>"));
     server->route("GET", "/hostile",
         EngineAnswer::html("<html><head><script>Object.defineProperty(document, 'images', { get: function () { "

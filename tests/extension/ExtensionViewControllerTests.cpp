@@ -12,9 +12,12 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/net/NSURLCache.h"
+#include "platform/services/ExtensionInput.h"
 #include "platform/services/UTType.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/web/GLibMainLoop.h"
+#include "platform/web/UIWebView.h"
 #include "search/SearchOptionsView.h"
 #include "search/SizeButton.h"
 #include "tests/support/engine_server/SamplePictures.h"
@@ -248,6 +251,61 @@ TEST_F(ExtensionViewControllerTest, AnAlertsOKEndsTheRequestAndNothingConforming
     EXPECT_EQ(outcome(), "empty");
     ui->advance(5);
     EXPECT_EQ(requestCompletions, 1);
+}
+
+// What a user may hand the extension that it cannot search: every road ends in an alert, and its "OK" ends the
+// request, never a crash or an empty screen left open.
+TEST_F(ExtensionViewControllerTest, BadInputEndsInAnAlertWhoseOKEndsTheRequest)
+{
+    GLibMainLoop::attachMainRunLoop();
+    ASSERT_TRUE(UIWebView::make()->webKitView()) << "the page cases need a display";
+    App::userDefaults()->setBool("ShowEditor", false);
+    http->route("GET", "/plain", EngineAnswer::html("<html><body><p>Words only.</p></body></html>"));
+    http->route("GET", "/hostile",
+        EngineAnswer::html("<html><head><script>Object.defineProperty(document, 'images', { get: function () { "
+                           "throw new Error('No sharing'); } });</script></head><body></body></html>"));
+    http->route("GET", "/notes.txt", EngineAnswer::text("just words"));
+    std::string picture = picturePath("a.jpg", *SamplePictures::picture("jpg"));
+    std::string text = picturePath("notes.txt", "just words");
+    std::filesystem::create_directories(scratch.file("folder"));
+    auto gone = EngineServer::make({ .playsEngines = false });
+    std::string unreachable = gone->url("/");
+    gone->stop();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string title;
+    };
+    std::vector<Case> cases {
+        { {}, "Zorvanta" },
+        { { picture, picture }, "Zorvanta" },
+        { { scratch.file("folder") }, "Zorvanta" },
+        { { text }, "Zorvanta" },
+        { { unreachable + "photo.jpg" }, "Oops!" },
+        { { http->url("/notes.txt") }, "Oops!" },
+        { { "--page", http->url("/plain") }, "Zorvanta" },
+        { { "--page", http->url("/hostile") }, "Javascript error" },
+        { { "--page", unreachable }, "Javascript error" },
+    };
+    for (const auto& c : cases) {
+        std::string row;
+        for (const auto& argument : c.arguments)
+            row += argument + " ";
+        SCOPED_TRACE(row);
+        int completionsBefore = requestCompletions;
+        start(ExtensionInput::inputItemsFromArguments(c.arguments));
+        ASSERT_TRUE(GLibMainLoop::runUntil(
+            [&] {
+                ui->advance(0.05);
+                return presentedAlert() != nullptr;
+            },
+            30));
+        ui->advance(1);
+        EXPECT_EQ(presentedAlert()->alertTitle(), c.title) << presentedAlert()->message().value_or("");
+        EXPECT_FALSE(presentedAlert()->message().value_or("").empty());
+        tapOK();
+        EXPECT_EQ(requestCompletions, completionsBefore + 1);
+    }
+    EXPECT_TRUE(opened.empty());
 }
 
 // The first screen searches Google alone, shows the close button, and hands the lead result to the desktop's
