@@ -44,6 +44,14 @@ void JavaScriptPreprocessor::preprocessURL(const NSURL& url, Completion completi
     m_webView = UIWebView::make(CGRectMake(0, 0, 375, 667));
     m_webView->setDelegate(shared_from_this());
     m_webView->loadRequest(NSURLRequest::requestWithURL(url));
+    std::weak_ptr<JavaScriptPreprocessor> weakSelf = shared_from_this();
+    m_timeout = NSRunLoop::main().scheduleAfter(pageTimeout, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self || !self->m_completion)
+            return;
+        self->m_timeout.reset();
+        self->finish({ { "error", std::string("The page took too long to load.") } });
+    });
 }
 
 PropertyListDictionary JavaScriptPreprocessor::resultsForScriptOutput(const std::string& output)
@@ -88,6 +96,9 @@ void JavaScriptPreprocessor::finish(PropertyListDictionary results)
 {
     auto completion = std::move(m_completion);
     m_completion = nullptr;
+    if (m_timeout)
+        NSRunLoop::main().cancelTimer(*m_timeout);
+    m_timeout.reset();
     // The web view goes after the callback that reported it has returned.
     NSRunLoop::main().perform([self = std::move(m_keepAlive)] {
         if (self->m_webView) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/web/UIWebViewDelegate.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What a web browser does for an action extension before the extension starts: loads the shared page in a web view
@@ -21,13 +23,16 @@ public:
     using Completion = std::function<void(PropertyListDictionary results)>;
 
     static constexpr char scriptResourceName[] = "ExtensionPreprocessing";
+    // A page still loading after this long is given up, so the share never waits on a white screen for ever.
+    static constexpr double pageTimeout = 30;
 
     // With the main bundle's page script.
     static std::shared_ptr<JavaScriptPreprocessor> make();
     static std::shared_ptr<JavaScriptPreprocessor> make(std::string scriptSource);
 
     // The completion runs once, on the main thread, after the page has loaded and the script has run, or with an
-    // "error" when the page fails to load. The preprocessor keeps itself alive until then.
+    // "error" when the page fails to load or takes longer than pageTimeout. The preprocessor keeps itself alive until
+    // then.
     void preprocessURL(const NSURL&, Completion);
 
     // The dictionary for the script's text; a text of neither kind (the script did not run to its end) is an error.
@@ -43,5 +48,6 @@ private:
     std::string m_scriptSource;
     std::shared_ptr<UIWebView> m_webView;
     Completion m_completion;
+    std::optional<NSRunLoop::TimerToken> m_timeout;
     std::shared_ptr<JavaScriptPreprocessor> m_keepAlive;
 };

@@ -13,6 +13,7 @@
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/services/ExtensionInput.h"
+#include "platform/services/JavaScriptPreprocessor.h"
 #include "platform/services/UTType.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
@@ -265,6 +266,9 @@ TEST_F(ExtensionViewControllerTest, BadInputEndsInAnAlertWhoseOKEndsTheRequest)
         EngineAnswer::html("<html><head><script>Object.defineProperty(document, 'images', { get: function () { "
                            "throw new Error('No sharing'); } });</script></head><body></body></html>"));
     http->route("GET", "/notes.txt", EngineAnswer::text("just words"));
+    EngineAnswer hanging = EngineAnswer::html("<html></html>");
+    hanging.delaySeconds = 60;
+    http->route("GET", "/hanging", hanging);
     std::string picture = picturePath("a.jpg", *SamplePictures::picture("jpg"));
     std::string text = picturePath("notes.txt", "just words");
     std::filesystem::create_directories(scratch.file("folder"));
@@ -285,6 +289,7 @@ TEST_F(ExtensionViewControllerTest, BadInputEndsInAnAlertWhoseOKEndsTheRequest)
         { { "--page", http->url("/plain") }, "Zorvanta" },
         { { "--page", http->url("/hostile") }, "Javascript error" },
         { { "--page", unreachable }, "Javascript error" },
+        { { "--page", http->url("/hanging") }, "Javascript error" },
     };
     for (const auto& c : cases) {
         std::string row;
@@ -293,6 +298,8 @@ TEST_F(ExtensionViewControllerTest, BadInputEndsInAnAlertWhoseOKEndsTheRequest)
         SCOPED_TRACE(row);
         int completionsBefore = requestCompletions;
         start(ExtensionInput::inputItemsFromArguments(c.arguments));
+        if (c.arguments.size() == 2 && c.arguments[1].ends_with("/hanging"))
+            ui->advance(JavaScriptPreprocessor::pageTimeout + 1);
         ASSERT_TRUE(GLibMainLoop::runUntil(
             [&] {
                 ui->advance(0.05);
@@ -318,6 +325,8 @@ TEST_F(ExtensionViewControllerTest, APictureIsSearchedOnGoogleAloneAndItsResultO
         NSItemProvider::makeWithItem(NSData::fromString(*SamplePictures::picture("jpg", 320, 240)), kUTTypeImage));
     ASSERT_EQ(outcome(), "picture");
     auto screen = controller->viewControllers()[0];
+    // The host takes the status bar's style from the screen shown.
+    EXPECT_EQ(childViewControllerForStatusBarStyle(*controller), screen);
     auto close = screen->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(close);
     EXPECT_TRUE(close->image());
