@@ -6,6 +6,7 @@
 #include "platform/host/DesktopURLOpener.h"
 #include "platform/host/DesktopWindow.h"
 #include "platform/media/GStreamerCamera.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/photos/PhotoLibraryPickerScreen.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImagePickerController.h"
@@ -177,6 +178,8 @@ int DesktopApplication::run(
     int status = g_application_run(
         G_APPLICATION(application), int(applicationArguments.size() - 1), applicationArguments.data());
     g_object_unref(application);
+    // No transfer outlives the run: what it would report has nobody left to take it.
+    NetworkThread::stopIfStarted();
     return status ? status : running.failureStatus;
 }
 

@@ -2,12 +2,29 @@
 
 #include "platform/net/URLLoader.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <pthread.h>
+
+namespace {
+std::atomic<NetworkThread*> startedThread { nullptr };
+}
 
 NetworkThread& NetworkThread::shared()
 {
-    static auto* thread = new NetworkThread;
+    static auto* thread = [] {
+        auto* made = new NetworkThread;
+        startedThread = made;
+        return made;
+    }();
     return *thread;
+}
+
+void NetworkThread::stopIfStarted()
+{
+    if (auto* thread = startedThread.load())
+        thread->stop();
 }
 
 NetworkThread::NetworkThread()
@@ -17,6 +34,26 @@ NetworkThread::NetworkThread()
     // As many connections to one host as a browser opens; more transfers wait for one of them.
     curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
     m_thread = std::thread([this] { run(); });
+    // Registered after curl_global_init, which has the TLS library register its own clean-up: this
+    // one runs first.
+    std::atexit(stopIfStarted);
+}
+
+void NetworkThread::stop()
+{
+    if (isCurrent() || !m_thread.joinable())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_isStopping = true;
+    curl_multi_wakeup(m_multi);
+    // A block that never returns must not hold the exit for ever; the thread is left running then.
+    if (m_stopped.wait_for(lock, std::chrono::seconds(2), [this] { return m_hasStopped; })) {
+        lock.unlock();
+        m_thread.join();
+    } else {
+        lock.unlock();
+        m_thread.detach();
+    }
 }
 
 void NetworkThread::perform(std::function<void()> block)
@@ -47,6 +84,12 @@ void NetworkThread::run()
         std::vector<std::function<void()>> blocks;
         {
             std::lock_guard lock(m_mutex);
+            if (m_isStopping) {
+                // The transfers stay as they are: their owners are going with the process.
+                m_hasStopped = true;
+                m_stopped.notify_all();
+                return;
+            }
             blocks.swap(m_blocks);
         }
         for (auto& block : blocks)
@@ -75,7 +118,7 @@ void NetworkThread::run()
 
         {
             std::lock_guard lock(m_mutex);
-            if (!m_blocks.empty())
+            if (!m_blocks.empty() || m_isStopping)
                 continue;
         }
         curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
