@@ -193,7 +193,7 @@ TEST_F(CornerTransitionTest, ForwardMorphLandsOnTheLaidOutEditButtonAndHandsItBa
         // Just before the end the morph sits where the edit button's image is on screen.
         ui->advance(c.duration - 0.002);
         ASSERT_TRUE(navigation->isInTransition());
-        ASSERT_EQ(morph->superview() != nullptr, true);
+        ASSERT_NE(morph->superview(), nullptr);
         CGRect landed = onScreen(*morph, morph->layer().presentationState().frame());
         expectNear(landed, CornerScreen::cornerRect, 0.2, "lands on the corner");
         expectNear(landed, onScreen(*corner->imageView, corner->imageView->frame()), 0.2, "lands on the image");
