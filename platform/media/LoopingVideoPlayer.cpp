@@ -94,10 +94,11 @@ void LoopingVideoPlayer::loadView()
 
 bool LoopingVideoPlayer::buildPipeline()
 {
-    if (m_pipeline)
-        return true;
+    // A clip that failed once stays failed: playing it again would only restart the failing pipeline.
     if (m_hasFailed)
         return false;
+    if (m_pipeline)
+        return true;
     if (auto failure = GStreamer::initialize()) {
         failed(failure->localizedDescription());
         return false;
