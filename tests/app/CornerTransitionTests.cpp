@@ -225,25 +225,21 @@ TEST_F(CornerTransitionTest, ForwardMorphLandsOnTheLaidOutEditButtonAndHandsItBa
 
 TEST_F(CornerTransitionTest, BlurredMorphStartsUnderALightBlurThatIsGoneByTheEnd)
 {
-    struct Case {
-        bool blurred;
-        bool coversThePicture;
-    };
-    for (const Case& c : { Case { false, false }, Case { true, true } }) {
-        SCOPED_TRACE(c.blurred ? "blurred" : "clear");
-        auto morph = pushCornerScreen(0.5, c.blurred);
+    for (bool blurred : { false, true }) {
+        SCOPED_TRACE(blurred ? "blurred" : "clear");
+        auto morph = pushCornerScreen(0.5, blurred);
         ASSERT_NE(morph, nullptr);
         CGRect start = morph->layer().presentationState().frame();
         EXPECT_EQ(start, PictureScreen::pictureRect);
         auto blur = morph->subviews().empty()
             ? nullptr
             : std::dynamic_pointer_cast<UIVisualEffectView>(morph->subviews().front());
-        EXPECT_EQ(blur != nullptr, c.blurred);
+        EXPECT_EQ(blur != nullptr, blurred);
         // The picture seen through the blur is the blue lightened by its white tint.
         auto shot = ui->screenshot();
         ASSERT_NE(shot, nullptr);
         CGPixel middle = UIHarness::pixelAt(*shot, CGPointMake(CGRectGetMidX(start), CGRectGetMidY(start)));
-        if (c.coversThePicture) {
+        if (blurred) {
             EXPECT_GT(middle.red, 150);
             EXPECT_GT(middle.green, 150);
         } else
