@@ -1,5 +1,7 @@
 #include "bench/ImagingFixtures.h"
 
+#include "platform/graphics/CGImage.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +88,42 @@ std::shared_ptr<UIImage> uniform(int width, int height)
         pixel[3] = 0xFF;
     }
     return makeNative(width, height, pixels);
+}
+
+std::shared_ptr<UIImage> gradients(int width, int height)
+{
+    const int bytesPerRow = width * 4;
+    auto bytes = CGImage::allocateBytes(size_t(bytesPerRow) * height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bytes.get() + size_t(y) * bytesPerRow;
+        for (int x = 0; x < width; ++x) {
+            row[x * 4 + 0] = uint8_t(x * 255 / width);
+            row[x * 4 + 1] = uint8_t(y * 255 / height);
+            row[x * 4 + 2] = uint8_t(((x ^ y) & 31) * 4 + 64);
+            row[x * 4 + 3] = 0xFF;
+        }
+    }
+    return UIImage::make(CGImage::makeNative(width, height, true, bytesPerRow, std::move(bytes)), 1);
+}
+
+std::shared_ptr<UIImage> detailedGradients()
+{
+    static const auto image = [] {
+        const int width = 4032;
+        const int height = 3024;
+        std::shared_ptr<uint8_t[]> bytes(new uint8_t[size_t(width) * height * 4]);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = bytes.get() + size_t(y) * width * 4;
+            for (int x = 0; x < width; ++x) {
+                row[x * 4 + 0] = uint8_t(x / 16 + ((x * y) & 7));
+                row[x * 4 + 1] = uint8_t(y / 12 + ((x ^ y) & 15));
+                row[x * 4 + 2] = uint8_t((x + y) / 28);
+                row[x * 4 + 3] = 0xFF;
+            }
+        }
+        return UIImage::make(CGImage::makeNative(width, height, true, width * 4, bytes));
+    }();
+    return image;
 }
 
 std::string directory()

@@ -1,3 +1,4 @@
+#include "bench/ImagingFixtures.h"
 #include "editor/KWCropView.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGBitmapContext.h"
@@ -12,26 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// A 4000 x 3000 photograph stand-in: smooth colour gradients with a fine texture, so no shortcut of a flat picture
-// applies.
-std::shared_ptr<UIImage> twelveMegapixelPicture()
-{
-    const int width = 4000;
-    const int height = 3000;
-    const int bytesPerRow = width * 4;
-    auto bytes = CGImage::allocateBytes(size_t(bytesPerRow) * height);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bytes.get() + size_t(y) * bytesPerRow;
-        for (int x = 0; x < width; ++x) {
-            row[x * 4 + 0] = uint8_t(x * 255 / width);
-            row[x * 4 + 1] = uint8_t(y * 255 / height);
-            row[x * 4 + 2] = uint8_t(((x ^ y) & 31) * 4 + 64);
-            row[x * 4 + 3] = 0xFF;
-        }
-    }
-    return UIImage::make(CGImage::makeNative(width, height, true, bytesPerRow, std::move(bytes)), 1);
-}
 
 struct Screen {
     std::shared_ptr<UIView> root;
@@ -49,7 +30,7 @@ Screen cropScreen()
     screen.root->setBackgroundColor(UIColor::blackColor());
     screen.cropView = KWCropView::make(screen.root->bounds());
     screen.root->addSubview(screen.cropView);
-    static auto picture = twelveMegapixelPicture();
+    static auto picture = ImagingFixtures::gradients(4000, 3000);
     screen.cropView->setImage(picture);
     screen.cropView->layoutSubviews();
     screen.context = CGBitmapContext::make(CGSizeMake(375, 667), true, 2);

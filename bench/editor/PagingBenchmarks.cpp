@@ -1,3 +1,4 @@
+#include "bench/ImagingFixtures.h"
 #include "editor/InsideScrollViewImageView.h"
 #include "editor/PagedViewController.h"
 #include "editor/ScrollViewDelegate.h"
@@ -14,22 +15,6 @@
 #include <cmath>
 
 namespace {
-
-std::shared_ptr<UIImage> photograph(int width, int height)
-{
-    const int bytesPerRow = width * 4;
-    auto bytes = CGImage::allocateBytes(size_t(bytesPerRow) * height);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bytes.get() + size_t(y) * bytesPerRow;
-        for (int x = 0; x < width; ++x) {
-            row[x * 4 + 0] = uint8_t(x * 255 / width);
-            row[x * 4 + 1] = uint8_t(y * 255 / height);
-            row[x * 4 + 2] = uint8_t(((x ^ y) & 31) * 4 + 64);
-            row[x * 4 + 3] = 0xFF;
-        }
-    }
-    return UIImage::make(CGImage::makeNative(width, height, true, bytesPerRow, std::move(bytes)), 1);
-}
 
 // The editor's row of pages as the editor builds it: a pager 20 points wider than the phone's screen, one zoomable
 // page per picture at x = p x 395, each with its own 12 MP picture.
@@ -62,7 +47,7 @@ std::shared_ptr<PagedScreen> pagedScreen()
     static std::vector<std::shared_ptr<UIImage>> pictures = [] {
         std::vector<std::shared_ptr<UIImage>> made;
         for (int i = 0; i < PagedScreen::pageCount; ++i)
-            made.push_back(photograph(4000 - 200 * i, 3000));
+            made.push_back(ImagingFixtures::gradients(4000 - 200 * i, 3000));
         return made;
     }();
     auto screen = std::make_shared<PagedScreen>();

@@ -2,46 +2,20 @@
 // play the four engines: the time from searchWithDelegate until the last of the four uploads has
 // reached its server, each engine's arrival, and the two picture steps of the upload JPEG on their own.
 
-#include "app/App.h"
-#include "app/Config.h"
+#include "bench/ImagingFixtures.h"
+#include "bench/search/SearchBench.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "search/ImageEditing.h"
-#include "tests/support/engine_server/EnginePlays.h"
-#include "tests/support/engine_server/EngineServer.h"
-#include "tests/support/engine_server/TestNetworkEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <mutex>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A photo-like picture (smooth gradients with fine detail), so the encoder has real work.
-std::shared_ptr<UIImage> photo()
-{
-    static const auto image = [] {
-        const int width = 4032;
-        const int height = 3024;
-        std::shared_ptr<uint8_t[]> bytes(new uint8_t[size_t(width) * height * 4]);
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = bytes.get() + size_t(y) * width * 4;
-            for (int x = 0; x < width; ++x) {
-                row[x * 4 + 0] = uint8_t(x / 16 + ((x * y) & 7));
-                row[x * 4 + 1] = uint8_t(y / 12 + ((x ^ y) & 15));
-                row[x * 4 + 2] = uint8_t((x + y) / 28);
-                row[x * 4 + 3] = 0xFF;
-            }
-        }
-        return UIImage::make(CGImage::makeNative(width, height, true, width * 4, bytes));
-    }();
-    return image;
-}
 
 // When each engine's upload reached its server, since the search began.
 class Arrivals {
@@ -75,30 +49,6 @@ Arrivals& arrivals()
     return *shared;
 }
 
-struct Engines {
-    std::shared_ptr<EngineServer> https { EngineServer::make(
-        { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test" }, .playsEngines = false }) };
-    std::shared_ptr<EngineServer> http { EngineServer::make({ .playsEngines = false }) };
-    TestNetworkEnvironment network { { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
-        http->connectToRule("upload.zorvanta.test") } };
-
-    Engines()
-    {
-        https->route("POST", "/v3/upload", [](const RecordedRequest&) {
-            arrivals().record("google");
-            return EngineAnswer::redirect("https://lens.google.test/search?vsrid=bench");
-        });
-        https->route("POST", "/images/search", [](const RecordedRequest&) {
-            arrivals().record("bing");
-            return EngineAnswer::redirect("/images/search?view=detailv2&insightsToken=bench");
-        });
-        http->route("POST", "/upload", [](const RecordedRequest& request) {
-            arrivals().record(request.queryValue("site").value_or("?"));
-            return EngineAnswer::text("bench");
-        });
-    }
-};
-
 class LeadDelegate : public SearcherDelegate {
 public:
     void searcherDidFinish(const std::shared_ptr<Searcher>&) override { hasOutcome = true; }
@@ -113,7 +63,7 @@ public:
 
 void ResizeForUpload(benchmark::State& state)
 {
-    auto image = photo();
+    auto image = ImagingFixtures::detailedGradients();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImageEditing::uploadImageForImage(image, 320));
 }
@@ -121,7 +71,7 @@ BENCHMARK(ResizeForUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void EncodeUploadJPEG(benchmark::State& state)
 {
-    auto upload = ImageEditing::uploadImageForImage(photo(), 320);
+    auto upload = ImageEditing::uploadImageForImage(ImagingFixtures::detailedGradients(), 320);
     for (auto _ : state)
         benchmark::DoNotOptimize(UIImageJPEGRepresentation(*upload, ImageEditing::uploadCompressionQuality));
 }
@@ -129,8 +79,8 @@ BENCHMARK(EncodeUploadJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SearchToLastUpload(benchmark::State& state)
 {
-    static auto* engines = new Engines;
-    auto image = photo();
+    static auto* engines = new SearchBench::Engines([](const std::string& engine) { arrivals().record(engine); });
+    auto image = ImagingFixtures::detailedGradients();
     std::map<std::string, double> totals;
     size_t connectionsBefore = engines->https->connectionCount() + engines->http->connectionCount();
     for (auto _ : state) {
@@ -174,26 +124,4 @@ BENCHMARK(SearchToLastUpload)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 }
 
-int main(int argc, char** argv)
-{
-    // Settings, cache and configuration go to a home of the benchmark's own, never the user's.
-    std::string home = "/tmp/zorvanta-search-bench-XXXXXX";
-    if (!::mkdtemp(home.data()))
-        return 1;
-    ::setenv("ZORVANTA_DATA_DIR", home.c_str(), 1);
-    PropertyListDictionary hosts = EnginePlays::engineHostsConfig();
-    std::string config = home + "/config.plist";
-    if (!PropertyListSerialization::xmlDataWithPropertyList(PropertyListValue(hosts)).writeToFileAtomically(config))
-        return 1;
-    ::setenv("ZORVANTA_CONFIG", config.c_str(), 1);
-    Config::reload();
-    NSRunLoop::adoptCurrentThreadAsMain();
-    // The application reads the web view's agent once at start-up; a fixed one keeps WebKit out of this.
-    Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Zorvanta benchmark)"); });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return 0;
-}
+int main(int argc, char** argv) { return SearchBench::run(argc, argv, "/tmp/zorvanta-search-bench-XXXXXX"); }

@@ -4,12 +4,11 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/media/CameraDevice.h"
 #include "platform/media/GStreamer.h"
+#include "platform/media/GStreamerVideo.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
-#include <gst/video/video.h>
 
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -19,31 +18,6 @@ constexpr char convertedCaps[] = "video/x-raw,format=BGRA,width=[1,1920],height=
 NSError cameraError(int64_t code, std::string description)
 {
     return NSError::make(UIImagePickerCameraErrorDomain, code, std::move(description));
-}
-
-// The sample's picture in the native opaque layout; the source is a camera, so the alpha bytes are all opaque.
-std::shared_ptr<UIImage> pictureOfSample(GstSample* sample)
-{
-    GstVideoInfo info;
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)
-        || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRA)
-        return nullptr;
-    int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
-    if (!CGImage::isAcceptableSize(width, height, "camera frame"))
-        return nullptr;
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
-        return nullptr;
-    size_t rowLength = size_t(width) * 4;
-    auto bytes = CGImage::allocateBytes(rowLength * height);
-    auto* source = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(bytes.get() + row * rowLength, source + size_t(row) * stride, rowLength);
-    gst_video_frame_unmap(&frame);
-    return UIImage::make(CGImage::makeNative(width, height, true, int(rowLength), std::move(bytes)));
 }
 
 }
@@ -166,7 +140,7 @@ GstFlowReturn sampleArrived(GstAppSink* sink, gpointer data)
     if (!sample)
         return GST_FLOW_OK;
     if (auto shared = static_cast<WeakShared*>(data)->lock()) {
-        if (auto picture = pictureOfSample(sample))
+        if (auto picture = GStreamerVideo::pictureOfSample(sample, "camera frame"))
             shared->frameArrived(std::move(picture));
     }
     gst_sample_unref(sample);
@@ -182,21 +156,6 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data)
         shared->fail(cameraError(UIImagePickerCameraErrorDeviceWasDisconnected, "The camera stopped."));
     // Nobody else reads this bus.
     return GST_BUS_DROP;
-}
-
-void decodedPadAdded(GstElement*, GstPad* pad, gpointer data)
-{
-    auto* convert = static_cast<GstElement*>(data);
-    GstPad* sinkPad = gst_element_get_static_pad(convert, "sink");
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-    if (structure && gst_structure_has_name(structure, "video/x-raw") && !gst_pad_is_linked(sinkPad))
-        gst_pad_link(pad, sinkPad);
-    if (caps)
-        gst_caps_unref(caps);
-    gst_object_unref(sinkPad);
 }
 
 }
@@ -242,7 +201,7 @@ std::unique_ptr<CameraCapture> CameraCapture::start(const CameraDevice& device,
     gst_bin_add_many(GST_BIN(capture->m_pipeline), source, decode, convert, scale, filter, sink, nullptr);
     gst_element_link(source, decode);
     gst_element_link_many(convert, scale, filter, sink, nullptr);
-    g_signal_connect(decode, "pad-added", G_CALLBACK(decodedPadAdded), convert);
+    GStreamerVideo::linkDecodedVideo(decode, convert);
 
     GstBus* bus = gst_element_get_bus(capture->m_pipeline);
     gst_bus_set_sync_handler(bus, busMessage, new WeakShared(capture->m_shared), deleteWeakShared);
@@ -262,9 +221,5 @@ CameraCapture::~CameraCapture()
         m_shared->pendingFrame = nullptr;
     }
     m_shared->cancelWatchdog();
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_object_unref(m_pipeline);
+    GStreamerVideo::releasePipeline(m_pipeline);
 }

@@ -2,17 +2,15 @@
 
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/media/GStreamer.h"
+#include "platform/media/GStreamerVideo.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIScreen.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
-#include <gst/video/video.h>
 
-#include <cstring>
 #include <mutex>
 
 // What GStreamer's threads hand to the main thread: the newest frame, the end, the error. Gone once the player goes.
@@ -38,39 +36,13 @@ using WeakShared = std::weak_ptr<LoopingVideoPlayer::Shared>;
 
 void deleteWeakShared(gpointer data) { delete static_cast<WeakShared*>(data); }
 
-// BGRA rows are whole multiples of 4 bytes, so GStreamer packs them without padding.
-std::shared_ptr<UIImage> frameOfSample(GstSample* sample)
-{
-    GstVideoInfo info;
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
-        return nullptr;
-    int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
-    size_t rowLength = size_t(width) * 4;
-    if (!CGImage::isAcceptableSize(width, height, "video frame")
-        || GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) != int(rowLength))
-        return nullptr;
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-        return nullptr;
-    std::shared_ptr<UIImage> image;
-    if (map.size >= rowLength * height) {
-        auto bytes = CGImage::allocateBytes(rowLength * height);
-        std::memcpy(bytes.get(), map.data, rowLength * height);
-        image = UIImage::make(CGImage::makeNative(width, height, true, int(rowLength), std::move(bytes)));
-    }
-    gst_buffer_unmap(buffer, &map);
-    return image;
-}
-
 GstFlowReturn sampleArrived(GstAppSink* sink, gpointer data)
 {
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
     auto shared = static_cast<WeakShared*>(data)->lock();
-    auto frame = shared ? frameOfSample(sample) : nullptr;
+    auto frame = shared ? GStreamerVideo::pictureOfSample(sample, "video frame") : nullptr;
     gst_sample_unref(sample);
     if (!frame)
         return GST_FLOW_OK;
@@ -100,21 +72,6 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data)
     return GST_BUS_DROP;
 }
 
-void decodedPadAdded(GstElement*, GstPad* pad, gpointer data)
-{
-    auto* convert = static_cast<GstElement*>(data);
-    GstPad* sinkPad = gst_element_get_static_pad(convert, "sink");
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-    if (structure && g_str_has_prefix(gst_structure_get_name(structure), "video/") && !gst_pad_is_linked(sinkPad))
-        gst_pad_link(pad, sinkPad);
-    if (caps)
-        gst_caps_unref(caps);
-    gst_object_unref(sinkPad);
-}
-
 }
 
 std::shared_ptr<LoopingVideoPlayer> LoopingVideoPlayer::make(std::string path)
@@ -124,13 +81,8 @@ std::shared_ptr<LoopingVideoPlayer> LoopingVideoPlayer::make(std::string path)
 
 LoopingVideoPlayer::~LoopingVideoPlayer()
 {
-    if (!m_pipeline)
-        return;
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_object_unref(m_pipeline);
+    if (m_pipeline)
+        GStreamerVideo::releasePipeline(m_pipeline);
 }
 
 void LoopingVideoPlayer::loadView()
@@ -142,10 +94,11 @@ void LoopingVideoPlayer::loadView()
 
 bool LoopingVideoPlayer::buildPipeline()
 {
-    if (m_pipeline)
-        return true;
+    // A clip that failed once stays failed: playing it again would only restart the failing pipeline.
     if (m_hasFailed)
         return false;
+    if (m_pipeline)
+        return true;
     if (auto failure = GStreamer::initialize()) {
         failed(failure->localizedDescription());
         return false;
@@ -179,7 +132,7 @@ bool LoopingVideoPlayer::buildPipeline()
     gst_bin_add_many(GST_BIN(m_pipeline), source, decode, convert, filter, sink, nullptr);
     gst_element_link(source, decode);
     gst_element_link_many(convert, filter, sink, nullptr);
-    g_signal_connect(decode, "pad-added", G_CALLBACK(decodedPadAdded), convert);
+    GStreamerVideo::linkDecodedVideo(decode, convert);
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, busMessage, new WeakShared(m_shared), deleteWeakShared);
     gst_object_unref(bus);
