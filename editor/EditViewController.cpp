@@ -325,7 +325,10 @@ void EditViewController::loadFirstPicture()
     App::runInBackground([weak, asset, token, page, screenPixels, trims] {
         auto image = asset->image();
         std::shared_ptr<UIImage> sample;
-        if (image && asset->shouldDisplaySmallerSample())
+        // A picture no larger than the screen is its own sample.
+        bool isLarger
+            = image && (image->size().width > screenPixels.width || image->size().height > screenPixels.height);
+        if (isLarger && asset->shouldDisplaySmallerSample())
             sample = ImageHelper::resizeImage(image, CGSizeResize(image->size(), screenPixels));
         auto trim = image && trims ? ImageHelper::cropImage(image) : nullptr;
         App::runInMainQueueGCD([weak, asset, token, page, image, sample, trim] {
@@ -526,6 +529,12 @@ void EditViewController::viewWillAppear(bool)
 
 void EditViewController::viewDidAppear(bool)
 {
+    // The first layout chooses the road and the current page, which the rest of the appearance builds on.
+    if (!m_didLayoutScrollView) {
+        view()->layoutIfNeeded();
+        if (!m_didLayoutScrollView)
+            viewDidLayoutSubviews();
+    }
     if (m_didAppear)
         refreshNavigationBarIos13Bug();
     m_didAppear = true;

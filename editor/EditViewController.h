@@ -45,6 +45,7 @@ class UIScrollView;
 class UITapGestureRecognizer;
 class UIView;
 class VDAsset;
+class VDAssetManager;
 
 // The screen between choosing a picture and searching it: the picture full screen on one page of a pager over its
 // album, zoomable, trimmed of uniform borders, cropped and turned in place, then searched. Its title shows the
@@ -134,6 +135,9 @@ public:
     {
         return m_scrollViewTopNavigationBarConstraint;
     }
+    // The photo library that deletes and saves; App::assetManager() unless set.
+    std::shared_ptr<VDAssetManager> assetManager() const;
+    void setAssetManager(std::shared_ptr<VDAssetManager> manager) { m_assetManager = std::move(manager); }
     bool isCropping() const { return m_isCropping; }
     bool isTurning() const { return m_turn.has_value(); }
     bool isSearching() const { return m_editing != nullptr; }
@@ -357,4 +361,5 @@ private:
     bool m_isLeaving { false };
     bool m_isSearchPresentationShown { false };
     CGPoint m_lastLongPressLocation;
+    std::shared_ptr<VDAssetManager> m_assetManager;
 };

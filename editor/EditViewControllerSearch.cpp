@@ -66,6 +66,11 @@ bool isResultsBrowser(const UIViewController& controller)
 
 }
 
+std::shared_ptr<VDAssetManager> EditViewController::assetManager() const
+{
+    return m_assetManager ? m_assetManager : App::assetManager();
+}
+
 bool EditViewController::isResultsBrowserBelow() const
 {
     auto below = CloseExtension::previousController(*this);
@@ -283,7 +288,7 @@ void EditViewController::saveImage()
     if (!m_finalImage)
         return;
     std::weak_ptr<EditViewController> weak = self();
-    App::assetManager()->photoAccessForController(
+    assetManager()->photoAccessForController(
         self(),
         [weak] {
             if (auto self = weak.lock())
@@ -301,7 +306,7 @@ void EditViewController::doSave()
     else if (m_finalImage)
         bytes = UIImageJPEGRepresentation(*m_finalImage, saveJPEGQuality);
     if (bytes)
-        App::assetManager()->saveImageData(*bytes, self());
+        assetManager()->saveImageData(*bytes, self());
 }
 
 void EditViewController::copyImage()
@@ -339,7 +344,7 @@ void EditViewController::deleteAsset()
     bool isLast = m_asset->siblingsCount() == 1;
     auto asset = m_asset;
     std::weak_ptr<EditViewController> weak = self();
-    App::assetManager()->deleteAsset(
+    assetManager()->deleteAsset(
         asset,
         [weak, isLast, asset](bool success) {
             auto self = weak.lock();
