@@ -147,11 +147,11 @@ void EditViewController::setInitialToolbarItems()
     navigationItem->setLeftBarButtonItem(
         isOnlyControllerInExtension() ? App::closeButtonForController(self()) : nullptr);
     if (!m_searchButton) {
-        m_searchButton = UIBarButtonItem::make("Search", UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
+        // The platform's bold bar title is the confirming style's.
+        m_searchButton = UIBarButtonItem::make("Search", UIBarButtonItemStyle::Done, [weak](UIBarButtonItem&) {
             if (auto self = weak.lock())
                 self->search();
         });
-        setTitleFont(*m_searchButton, UIFont::boldSystemFontOfSize(17));
     }
     // While the picture is still downloading there is nothing to search.
     bool isDownloading = !m_asset && m_imageDownloader;
@@ -187,11 +187,10 @@ void EditViewController::setInitialToolbarItems()
 void EditViewController::setCropToolbarItems()
 {
     std::weak_ptr<EditViewController> weak = self();
-    m_okButton = UIBarButtonItem::make("OK", UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
+    m_okButton = UIBarButtonItem::make("OK", UIBarButtonItemStyle::Done, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock())
             self->cropOK();
     });
-    setTitleFont(*m_okButton, UIFont::boldSystemFontOfSize(17));
     m_okButton->setTintColor(UIColor::colorWithRed(1, 0.8, 0));
     m_cancelButton = UIBarButtonItem::make("Cancel", UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock())
@@ -439,6 +438,9 @@ void EditViewController::setBarItemsEnabled(bool enabled)
         if (*item)
             (*item)->setEnabled(enabled);
     }
+    // The item's own refresh puts the bar's font back.
+    if (m_resetButton)
+        setTitleFont(*m_resetButton, UIFont::systemFontOfSize(14));
 }
 
 void EditViewController::rotateImage()
