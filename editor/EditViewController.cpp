@@ -124,6 +124,10 @@ void EditViewController::warmUp()
     auto titleViewBuilder = EditTitleViewBuilder::make(nullptr);
     auto icon = UIImageView::makeWithImage(UIImage::imageNamed("crop.png"));
     cropView->addSubview(icon);
+    // The rest of a first screen (its bars, the size button's text and dots, the pager's constraints) costs as much
+    // again: one editor's view, built off screen and dropped.
+    auto editor = make();
+    editor->view()->layoutIfNeeded();
     NSLog("warmUp %f", secondsSince(start));
 }
 
