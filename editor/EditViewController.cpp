@@ -52,16 +52,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The library photo an asset wraps; null for other kinds.
-std::shared_ptr<const PHAsset> platformPhoto(const std::any& item)
-{
-    if (auto* photo = std::any_cast<std::shared_ptr<const PHAsset>>(&item))
-        return *photo;
-    if (auto* photo = std::any_cast<std::shared_ptr<PHAsset>>(&item))
-        return *photo;
-    return nullptr;
-}
-
 constexpr double titleRefreshDelayBeforeAppearance = 0.5;
 
 }
@@ -99,6 +89,15 @@ void EditViewController::setAsset(std::shared_ptr<VDAsset> asset) { m_asset = st
 void EditViewController::setImageDownloader(std::shared_ptr<ImageDownloader> downloader)
 {
     m_imageDownloader = std::move(downloader);
+}
+
+std::shared_ptr<const PHAsset> EditViewController::platformPhoto(const std::any& item)
+{
+    if (auto* photo = std::any_cast<std::shared_ptr<const PHAsset>>(&item))
+        return *photo;
+    if (auto* photo = std::any_cast<std::shared_ptr<PHAsset>>(&item))
+        return *photo;
+    return nullptr;
 }
 
 uint64_t EditViewController::platformPhotoHash(const VDAsset* asset)

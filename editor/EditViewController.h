@@ -15,6 +15,7 @@
 #include "search/SearchableViewController.h"
 #include "search/SearcherDelegate.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@ class InsideScrollViewImageView;
 class KWCropView;
 class NSLayoutConstraint;
 class NSNotification;
+class PHAsset;
 class ProgressHUD;
 class ProgressView;
 class ScrollViewZoomingDelegate;
@@ -145,6 +147,8 @@ public:
     bool isUnchangedPicture() const;
     // The hash of the asset's platform photo (its library identity), else of the asset itself; 0 without one.
     static uint64_t platformPhotoHash(const VDAsset*);
+    // The library photo an asset's native item is; null for the other kinds.
+    static std::shared_ptr<const PHAsset> platformPhoto(const std::any& item);
 
     // PagedViewController.
     int64_t currentPage() const override { return m_currentPage; }
@@ -244,6 +248,10 @@ public:
     enum class GestureOutcome { Nothing, ShowBars, Search, Zoom, UndoCrop, Trim };
     static GestureOutcome doubleTapOutcome(bool navigationHidden, double zoomScale);
     static GestureOutcome swipeOutcome(bool isSwipeUp, bool navigationHidden, double zoomScale);
+    // Where the quarter turn's picture work runs: the global high-priority queue unless set; a test may hold the
+    // work to order the turn's two sides by hand. Null puts the queue back.
+    using WorkRunner = std::function<void(std::function<void()>)>;
+    static void setQuarterTurnRunner(WorkRunner);
 
     // Search, menu and deleting (EditViewControllerSearch.cpp).
     void search();
@@ -350,6 +358,8 @@ private:
     // Set when crop mode confirmed a picture turned by quarter turns: it is no longer the asset's own.
     bool m_originalImageIsTurned { false };
     std::optional<QuarterTurn> m_turn;
+    // A finished turn whose fade back to the crop view still runs: the picture view gets its place back at its end.
+    std::optional<QuarterTurn> m_finishingTurn;
     uint64_t m_turnGenerationCounter { 0 };
     // Each background load carries a token; its result applies only while the token is still the current one.
     uint64_t m_loadTokenCounter { 0 };

@@ -62,7 +62,15 @@ void putInFront(UIView& root, const UIView* front, const UIView* back)
         root.exchangeSubviewAtIndex(frontIndex, backIndex);
 }
 
+EditViewController::WorkRunner& quarterTurnRunner()
+{
+    static EditViewController::WorkRunner runner;
+    return runner;
 }
+
+}
+
+void EditViewController::setQuarterTurnRunner(WorkRunner runner) { quarterTurnRunner() = std::move(runner); }
 
 CGRect EditViewController::rotateRect(CGRect rect, double width)
 {
@@ -353,6 +361,8 @@ void EditViewController::cropOK()
 {
     if (!m_isCropping || isTurning())
         return;
+    // A turn still fading back gives the picture view its place now, before it grows back.
+    abandonQuarterTurn();
     m_isCropping = false;
     setInitialToolbarItems();
     auto finalImage = m_cropView->croppedImage();
@@ -467,6 +477,13 @@ void EditViewController::rotateImage()
         turn.savedFrame = imageView->frame();
         turn.savedTransform = imageView->transform();
     }
+    // The previous turn has not put the picture view back yet: its resting place is the one to return to.
+    if (m_finishingTurn) {
+        turn.savedFrame = m_finishingTurn->savedFrame;
+        turn.savedTransform = m_finishingTurn->savedTransform;
+        turn.savedBackground = m_finishingTurn->savedBackground;
+        m_finishingTurn.reset();
+    }
     m_turn = turn;
     uint64_t generation = turn.generation;
 
@@ -489,7 +506,7 @@ void EditViewController::rotateImage()
                 self->finishQuarterTurn(generation);
         });
 
-    DispatchQueue::global(DispatchQueuePriority::high)->async([weak, image, cropRect, generation] {
+    auto work = [weak, image, cropRect, generation] {
         CGRect newRect = rotateRect(cropRect, image->size().width);
         auto rotated = ImageHelper::rotateImageLeft(image);
         App::runInMainQueueGCD([weak, rotated, newRect, generation] {
@@ -508,7 +525,11 @@ void EditViewController::rotateImage()
             if (self->m_turn->animationDone)
                 self->finishQuarterTurn(generation);
         });
-    });
+    };
+    if (quarterTurnRunner())
+        quarterTurnRunner()(std::move(work));
+    else
+        DispatchQueue::global(DispatchQueuePriority::high)->async(std::move(work));
 }
 
 void EditViewController::finishQuarterTurn(uint64_t generation)
@@ -517,6 +538,7 @@ void EditViewController::finishQuarterTurn(uint64_t generation)
         return;
     QuarterTurn turn = *m_turn;
     m_turn.reset();
+    m_finishingTurn = turn;
     setBarItemsEnabled(true);
     std::weak_ptr<EditViewController> weak = self();
     std::weak_ptr<InsideScrollViewImageView> weakImageView = currentImageView();
@@ -531,8 +553,10 @@ void EditViewController::finishQuarterTurn(uint64_t generation)
         },
         [weak, weakImageView, turn](bool) {
             auto self = weak.lock();
-            if (!self)
+            // Another turn, or leaving crop mode, took the picture view over meanwhile.
+            if (!self || !self->m_finishingTurn || self->m_finishingTurn->generation != turn.generation)
                 return;
+            self->m_finishingTurn.reset();
             if (auto imageView = weakImageView.lock()) {
                 imageView->setTransform(turn.savedTransform);
                 imageView->setFrame(turn.savedFrame);
@@ -545,10 +569,11 @@ void EditViewController::finishQuarterTurn(uint64_t generation)
 
 void EditViewController::abandonQuarterTurn()
 {
-    if (!m_turn)
+    if (!m_turn && !m_finishingTurn)
         return;
-    QuarterTurn turn = *m_turn;
+    QuarterTurn turn = m_turn ? *m_turn : *m_finishingTurn;
     m_turn.reset();
+    m_finishingTurn.reset();
     setBarItemsEnabled(true);
     view()->setBackgroundColor(turn.savedBackground);
     if (auto imageView = currentImageView()) {

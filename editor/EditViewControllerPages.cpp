@@ -16,19 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::shared_ptr<const PHAsset> photoIn(const std::any& item)
-{
-    if (auto* photo = std::any_cast<std::shared_ptr<const PHAsset>>(&item))
-        return *photo;
-    if (auto* photo = std::any_cast<std::shared_ptr<PHAsset>>(&item))
-        return *photo;
-    return nullptr;
-}
-
-}
-
 bool EditViewController::isPageInBounds(int64_t page) const
 {
     return m_asset && page >= 0 && page < m_asset->siblingsCount();
@@ -244,7 +231,7 @@ void EditViewController::deletedAsset(const NSNotification& note)
     auto album = note.userInfo.find("assetCollection");
     if (deleted == note.userInfo.end() || album == note.userInfo.end())
         return;
-    auto deletedPhoto = photoIn(deleted->second);
+    auto deletedPhoto = platformPhoto(deleted->second);
     auto* collection = std::any_cast<std::shared_ptr<VDAssetCollection>>(&album->second);
     if (!deletedPhoto || !collection || !*collection)
         return;
@@ -255,7 +242,7 @@ void EditViewController::deletedAsset(const NSNotification& note)
         auto self = weak.lock();
         if (!self || !self->m_asset || self->m_isLeaving)
             return;
-        auto shown = photoIn(self->m_asset->asset());
+        auto shown = platformPhoto(self->m_asset->asset());
         if (!shown || shown->localIdentifier() != deletedPhoto->localIdentifier())
             return;
         if (!self->m_asset->albumIdentifier()

@@ -26,9 +26,7 @@ protected:
 TEST_F(EditorScreenshotTest, TheEditorShowsThePictureBetweenTheBarsAndCropModeInsideTheMargins)
 {
     App::userDefaults()->setBool("AutoCrop", false);
-    pushAlbumEditor(3, 1);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(3, 1));
 
     EXPECT_TRUE(shows("600 x 400"));
     EXPECT_TRUE(shows("Edit"));
@@ -49,8 +47,7 @@ TEST_F(EditorScreenshotTest, TheEditorShowsThePictureBetweenTheBarsAndCropModeIn
     EXPECT_LT(int(ground.red) + ground.green + ground.blue, 3 * 60);
     write("editor");
 
-    editor->crop();
-    ui->advance(1);
+    enterCropMode();
     EXPECT_TRUE(shows("OK"));
     EXPECT_TRUE(shows("Cancel"));
     EXPECT_TRUE(shows("RESET"));

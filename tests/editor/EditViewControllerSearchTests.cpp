@@ -1,6 +1,5 @@
-#include "tests/editor/EditViewControllerTest.h"
+#include "tests/editor/EditorLoopbackTest.h"
 
-#include "app/Config.h"
 #include "app/CornerAnimator.h"
 #include "app/CornerAnimatorWithCornerViewController.h"
 #include "app/PopEditViewController.h"
@@ -8,8 +7,6 @@
 #include "editor/InstallEditor.h"
 #include "editor/KWCropView.h"
 #include "imaging/Crop.h"
-#include "platform/foundation/PropertyList.h"
-#include "platform/net/NSURLCache.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIActivityViewController.h"
 #include "platform/ui/UIAlertAction.h"
@@ -18,13 +15,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "search/ImageEditing.h"
-#include "search/Searcher.h"
-#include "tests/support/ScratchDirectory.h"
-#include "tests/support/engine_server/EnginePlays.h"
-#include "tests/support/engine_server/EngineServer.h"
-#include "tests/support/engine_server/TestNetworkEnvironment.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -74,39 +64,16 @@ std::vector<std::string> actionTitles(const UIAlertController& alert)
     return titles;
 }
 
-// The editor before loopback servers playing the engines: HTTPS for Google and Bing, HTTP for the upload server.
-class EditorSearchTest : public EditorTest {
+class EditorSearchTest : public EditorLoopbackTest {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        NSURLCache::setSharedURLCache(NSURLCache::make(4 * 1024 * 1024, 16 * 1024 * 1024));
-        std::string path = scratch.file("config.plist");
-        ASSERT_TRUE(PropertyListSerialization::xmlDataWithPropertyList(EnginePlays::engineHostsConfig())
-                        .writeToFileAtomically(path));
-        ::setenv("ZORVANTA_CONFIG", path.c_str(), 1);
-        Config::reload();
-        Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Linux; Zorvanta test device)"); });
-        for (const char* engine : { kZTBingEnabled, kZTYandexEnabled, kZTTineyeEnabled })
-            App::userDefaults()->setBool(engine, false);
-        UIApplication::sharedApplication()->setURLOpener([this](const NSURL& url) {
-            opened.push_back(url.absoluteString());
-            return true;
-        });
-    }
     void TearDown() override
     {
         if (editor)
             editor->searchCancel();
-        loop.runUntil([] { return false; }, 0.3);
         SearchingViewController::setResultsBrowser(nullptr, nullptr);
         PopEditViewController::setResultsBrowserCheck(nullptr);
         UINavigationController::setShouldPopItemHandler(nullptr);
-        EditorTest::TearDown();
-        Searcher::setDeviceUserAgentSource(nullptr);
-        ::unsetenv("ZORVANTA_CONFIG");
-        Config::reload();
-        NSURLCache::setSharedURLCache(nullptr);
+        EditorLoopbackTest::TearDown();
     }
 
     void installBrowser()
@@ -138,22 +105,12 @@ protected:
             editor->dismissViewControllerAnimated(false);
         ui->advance(0.5);
     }
-
-    ScratchDirectory scratch;
-    std::shared_ptr<EngineServer> https { EngineServer::make(
-        { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test" } }) };
-    std::shared_ptr<EngineServer> http { EngineServer::make() };
-    TestNetworkEnvironment network { { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
-        http->connectToRule("upload.zorvanta.test") } };
-    std::vector<std::string> opened;
 };
 
 TEST_F(EditorSearchTest, TheSearchHandsTheCutToTheRegisteredBrowserUnderTheCornerTransition)
 {
     installBrowser();
-    pushAlbumEditor(3, 1, 20);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(3, 1, 20));
     auto finalImage = editor->finalImage();
     editor->search();
     ASSERT_TRUE(editor->isSearching());
@@ -194,9 +151,7 @@ TEST_F(EditorSearchTest, ASearchFromAnEditorOverABrowserReplacesThatBrowser)
     auto older = BrowserStandIn::make();
     navigation->pushViewController(older, false);
     ui->drain();
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
     editor->search();
     ASSERT_TRUE(waitUntil([&] {
         auto top = std::dynamic_pointer_cast<BrowserStandIn>(navigation->topViewController());
@@ -208,9 +163,7 @@ TEST_F(EditorSearchTest, ASearchFromAnEditorOverABrowserReplacesThatBrowser)
 
 TEST_F(EditorSearchTest, WithoutABrowserTheResultOpensOutsideAndTheEditorStays)
 {
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
     editor->search();
     ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
     EXPECT_NE(opened[0].find("https://lens.google.test/"), std::string::npos);
@@ -231,9 +184,7 @@ TEST_F(EditorSearchTest, ATapOnTheOverlayCancelsEverySearcherAndTheBlurGoesIn02S
     EngineAnswer slow = EngineAnswer::redirect("https://lens.google.test/search?vsrid=late");
     slow.delaySeconds = 5;
     https->route("POST", "/v3/upload", slow);
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
     editor->search();
     ui->advance(0.3);
     auto editing = editor->editing();
@@ -257,9 +208,7 @@ TEST_F(EditorSearchTest, ALeadFailureSaysConnectionErrorAndTheEditorMaySearchAga
     broken.fault = EngineAnswer::Fault::reset;
     broken.closesConnection = true;
     https->route("POST", "/v3/upload", broken);
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
     editor->search();
     ASSERT_TRUE(waitUntil([&] { return presentedAlert() != nullptr; }));
     EXPECT_EQ(presentedAlert()->alertTitle(), "Connection Error");
@@ -288,15 +237,8 @@ TEST_F(EditorSearchTest, ThePictureMenuOffersTheURLOnlyForTheUnchangedPicture)
              { "rotation back", [&] { editor->setRotation(CGAffineTransformIdentity); }, true },
              { "quarter turn",
                  [&] {
-                     editor->crop();
-                     ui->advance(1);
-                     editor->rotateImage();
-                     ASSERT_TRUE(waitUntil([&] { return !editor->isTurning(); }));
-                     ui->advance(0.5);
-                     // The whole turned picture: the crop view resets to it.
-                     editor->cropView()->resetCropRect();
-                     editor->cropOK();
-                     ui->advance(1);
+                     enterCropMode();
+                     ASSERT_TRUE(turnAQuarterAndConfirm());
                  },
                  false },
          }) {
@@ -349,14 +291,8 @@ TEST_F(EditorSearchTest, SaveWritesTheOriginalBytesOnlyForTheUnchangedPicture)
     editor->setRotation(CGAffineTransformIdentity);
     editor->estimatedSavedFilesize();
     ASSERT_TRUE(editor->saveOriginalImageData());
-    editor->crop();
-    ui->advance(1);
-    editor->rotateImage();
-    ASSERT_TRUE(waitUntil([&] { return !editor->isTurning(); }));
-    ui->advance(0.5);
-    editor->cropView()->resetCropRect();
-    editor->cropOK();
-    ui->advance(1);
+    enterCropMode();
+    ASSERT_TRUE(turnAQuarterAndConfirm());
     editor->doSave();
     ASSERT_EQ(library->saved.size(), 3u);
     EXPECT_NE(library->saved[2], *album->originalData);
@@ -397,9 +333,7 @@ TEST_F(EditorSearchTest, DeletingThePictureAnEditorOverABrowserWasOpenedForDrops
     auto browser = BrowserStandIn::make();
     navigation->pushViewController(browser, false);
     ui->drain();
-    pushAlbumEditor(3, 1);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(3, 1));
     editor->deleteAsset();
     ui->advance(1);
     EXPECT_EQ(navigation->viewControllers(), (Stack { root, editor }));
@@ -500,5 +434,4 @@ TEST_F(EditorSearchTest, ADownloadThatFailsIsReportedAndTheEditorKeepsNoPicture)
     editor->search();
     EXPECT_FALSE(editor->isSearching());
 }
-
 }

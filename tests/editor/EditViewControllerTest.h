@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "editor/EditViewController.h"
 #include "editor/InsideScrollViewImageView.h"
+#include "editor/KWCropView.h"
 #include "editor/ScrollViewDelegate.h"
 #include "photos/VDAsset.h"
 #include "photos/VDAssetCollection.h"
@@ -261,6 +262,7 @@ protected:
     }
     void TearDown() override
     {
+        EditViewController::setQuarterTurnRunner(nullptr);
         if (album)
             album->releaseAll();
         // Background loads still under way hand their results to the main queue: let them land.
@@ -303,6 +305,40 @@ protected:
     {
         album = TestAlbum::make(count, border);
         return pushEditor(TestAlbumAsset::make(album, index));
+    }
+
+    void resetStack()
+    {
+        navigation->setViewControllers({ root });
+        ui->drain();
+    }
+
+    // An editor of a new album pushed and on screen with its picture.
+    bool openAlbumEditor(int count, int64_t index, int border = 0)
+    {
+        pushAlbumEditor(count, index, border);
+        bool shown = waitForFinalPicture();
+        ui->advance(1);
+        return shown;
+    }
+
+    void enterCropMode()
+    {
+        editor->crop();
+        ui->advance(1);
+    }
+
+    // In crop mode: one quarter turn to its end, then OK on the whole turned picture.
+    bool turnAQuarterAndConfirm()
+    {
+        editor->rotateImage();
+        if (!waitUntil([&] { return !editor->isTurning(); }))
+            return false;
+        ui->advance(0.5);
+        editor->cropView()->resetCropRect();
+        editor->cropOK();
+        ui->advance(1);
+        return true;
     }
 
     // The editor has its picture and the automatic crop has run.

@@ -93,26 +93,28 @@ TEST(EditViewControllerRules, TheDeletionIndexStaysOrMovesToTheNewLast)
 
 TEST_F(EditorTest, TheAssetRoadShowsTheThumbnailAtOnceAndThenTheFullPicture)
 {
-    auto screen = pushAlbumEditor(5, 2);
-    album->hold(2);
-    // Held only now: the load may have started already. A fresh editor sees the hold from the start.
-    navigation->setViewControllers({ root });
-    ui->drain();
-    screen = pushEditor(TestAlbumAsset::make(album, 2));
+    album = TestAlbum::make(5);
+    for (int64_t page : { 1, 2, 3 })
+        album->hold(page);
+    auto screen = pushEditor(TestAlbumAsset::make(album, 2));
     EXPECT_EQ(screen->currentPage(), 2);
     EXPECT_EQ(screen->title(), "Edit");
     ASSERT_NE(pictureOnPage(2), nullptr);
     EXPECT_EQ(pictureOnPage(2)->size(), CGSizeMake(60, 40));
-    // The pages beside it get their thumbnails at the first layout; the others do not exist.
-    EXPECT_NE(pictureOnPage(1), nullptr);
-    EXPECT_NE(pictureOnPage(3), nullptr);
+    // The pages beside it exist (thumbnails at the first layout, cleared for their full pictures once the screen
+    // is up); the others do not.
+    EXPECT_NE(screen->imageViewAtPage(1), nullptr);
+    EXPECT_NE(screen->imageViewAtPage(3), nullptr);
     EXPECT_EQ(screen->imageViewAtPage(0), nullptr);
+    EXPECT_EQ(screen->imageViewAtPage(4), nullptr);
     EXPECT_EQ(screen->originalImage(), nullptr);
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->searchButton());
 
-    album->release(2);
+    album->releaseAll();
     ASSERT_TRUE(waitForFinalPicture());
     EXPECT_EQ(screen->originalImage(), album->pictureAt(2));
+    ASSERT_TRUE(waitUntil([&] { return pictureOnPage(1) && pictureOnPage(3); }));
+    EXPECT_EQ(pictureOnPage(1)->size(), CGSizeMake(600, 400));
     // A library photo shows a copy no larger than the screen in pixels.
     auto shown = pictureOnPage(2);
     ASSERT_NE(shown, nullptr);
@@ -133,8 +135,7 @@ TEST_F(EditorTest, TheAutomaticCropTrimsBordersInTheOriginalsCoordinates)
              Case { "setting off", false, 20, false } }) {
         SCOPED_TRACE(c.name);
         App::userDefaults()->setBool("AutoCrop", c.autoCrop);
-        navigation->setViewControllers({ root });
-        ui->drain();
+        resetStack();
         pushAlbumEditor(3, 0, c.border);
         ASSERT_TRUE(waitForFinalPicture());
         CGRect whole = CGRectMake(0, 0, 600, 400);
@@ -142,11 +143,13 @@ TEST_F(EditorTest, TheAutomaticCropTrimsBordersInTheOriginalsCoordinates)
         EXPECT_EQ(CGRectEqualToRect(expected, whole), !c.trims);
         EXPECT_TRUE(CGRectEqualToRect(editor->cropRect(), expected));
         EXPECT_EQ(editor->finalImage()->size(), expected.size);
-        if (!c.autoCrop)
+        if (!c.autoCrop) {
             EXPECT_EQ(editor->finalImage(), editor->originalImage());
+        }
         ui->advance(1);
-        if (c.trims)
+        if (c.trims) {
             EXPECT_EQ(pictureOnPage(0), editor->finalImage());
+        }
     }
 
     // A trim of a picture cut already stays in the original's coordinates.
@@ -190,9 +193,7 @@ TEST_F(EditorTest, AHandedInCropIsUsedOnceAndNotTrimmedFurther)
 
 TEST_F(EditorTest, APageChangeClearsTheCutUntilThePagerRests)
 {
-    pushAlbumEditor(5, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(5, 0));
     album->purges.clear();
     swipeToPage(1, false);
     EXPECT_EQ(editor->currentPage(), 1);
@@ -241,9 +242,7 @@ TEST_F(EditorTest, ThePagerIsOnePageWiderThanTheScreenPerPicture)
 
 TEST_F(EditorTest, TheNormalAndCropToolbarsHoldTheirItems)
 {
-    pushAlbumEditor(3, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(3, 0));
     auto items = editor->toolbar()->items();
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0]->systemItem(), UIBarButtonSystemItem::Trash);
@@ -253,8 +252,7 @@ TEST_F(EditorTest, TheNormalAndCropToolbarsHoldTheirItems)
     EXPECT_EQ(editor->navigationItem()->rightBarButtonItem()->title(), "Search");
     EXPECT_TRUE(editor->sizeButton()->isEnabled());
 
-    editor->crop();
-    ui->advance(1);
+    enterCropMode();
     EXPECT_TRUE(editor->isCropping());
     EXPECT_EQ(editor->navigationItem()->rightBarButtonItem()->title(), "OK");
     EXPECT_EQ(editor->navigationItem()->leftBarButtonItem()->title(), "Cancel");
@@ -296,14 +294,10 @@ TEST_F(EditorTest, ConfirmingACropWithTwoQuarterTurnsKeepsTheTurnedPictureAndCan
 {
     for (bool confirms : { true, false }) {
         SCOPED_TRACE(confirms ? "OK" : "Cancel");
-        navigation->setViewControllers({ root });
-        ui->drain();
-        pushAlbumEditor(2, 0);
-        ASSERT_TRUE(waitForFinalPicture());
-        ui->advance(1);
+        resetStack();
+        ASSERT_TRUE(openAlbumEditor(2, 0));
         auto before = editor->originalImage();
-        editor->crop();
-        ui->advance(1);
+        enterCropMode();
         for (int turn = 0; turn < 2; ++turn) {
             editor->rotateImage();
             // A second tap while turning does nothing.
@@ -333,12 +327,8 @@ TEST_F(EditorTest, ConfirmingACropWithTwoQuarterTurnsKeepsTheTurnedPictureAndCan
 
 TEST_F(EditorTest, OKCancelAndRotationWaitWhileAQuarterTurnRuns)
 {
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
-    editor->crop();
-    ui->advance(1);
-    album->hold(0);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
+    enterCropMode();
     editor->rotateImage();
     ASSERT_TRUE(editor->isTurning());
     for (auto* item : { editor->navigationItem()->rightBarButtonItem().get(),
@@ -356,27 +346,30 @@ TEST_F(EditorTest, OKCancelAndRotationWaitWhileAQuarterTurnRuns)
 // comes back, the pager transparent behind it.
 TEST_F(EditorTest, AQuarterTurnFinishesOnceWhicheverSideEndsLast)
 {
+    std::function<void()> heldWork;
+    EditViewController::setQuarterTurnRunner([&](std::function<void()> work) { heldWork = std::move(work); });
     for (bool workFirst : { true, false }) {
         SCOPED_TRACE(workFirst ? "work first" : "animation first");
-        navigation->setViewControllers({ root });
-        ui->drain();
-        pushAlbumEditor(1, 0);
-        ASSERT_TRUE(waitForFinalPicture());
-        ui->advance(1);
-        editor->crop();
-        ui->advance(1);
+        resetStack();
+        ASSERT_TRUE(openAlbumEditor(1, 0));
+        enterCropMode();
         CGRect cropBefore = editor->cropView()->zoomedCropRect();
         editor->rotateImage();
+        ASSERT_TRUE(heldWork);
         if (workFirst) {
             // The picture work lands while the clock stands still: the animation has not ended.
-            ASSERT_TRUE(loop.runUntil([&] { return editor->cropView()->image()->size().width == 400; }, 20));
+            heldWork();
+            ui->drain();
+            EXPECT_EQ(editor->cropView()->image()->size().width, 400);
             EXPECT_TRUE(editor->isTurning());
             ui->advance(0.3);
         } else {
             ui->advance(0.3);
             EXPECT_TRUE(editor->isTurning());
-            ASSERT_TRUE(waitUntil([&] { return !editor->isTurning(); }));
+            heldWork();
+            ui->drain();
         }
+        heldWork = nullptr;
         EXPECT_FALSE(editor->isTurning());
         ui->advance(0.5);
         EXPECT_EQ(editor->cropView()->alpha(), 1);
@@ -386,23 +379,25 @@ TEST_F(EditorTest, AQuarterTurnFinishesOnceWhicheverSideEndsLast)
         EXPECT_NEAR(turned.size.width, cropBefore.size.height, 2);
         EXPECT_NEAR(turned.size.height, cropBefore.size.width, 2);
     }
+    EditViewController::setQuarterTurnRunner(nullptr);
 }
 
 TEST_F(EditorTest, AWindowResizeDuringAQuarterTurnLeavesCropModeCleanly)
 {
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
     auto before = editor->originalImage();
-    editor->crop();
-    ui->advance(1);
+    enterCropMode();
+    std::function<void()> heldWork;
+    EditViewController::setQuarterTurnRunner([&](std::function<void()> work) { heldWork = std::move(work); });
     editor->rotateImage();
+    EditViewController::setQuarterTurnRunner(nullptr);
     ui->advance(0.1);
     editor->viewWillTransitionToSize(CGSizeMake(667, 375));
     EXPECT_FALSE(editor->isTurning());
     EXPECT_FALSE(editor->isCropping());
     // The turn's late work changes nothing now.
-    loop.runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(heldWork);
+    heldWork();
     ui->advance(1);
     EXPECT_EQ(editor->originalImage(), before);
     EXPECT_EQ(editor->scrollView()->alpha(), 1);
@@ -412,11 +407,69 @@ TEST_F(EditorTest, AWindowResizeDuringAQuarterTurnLeavesCropModeCleanly)
     EXPECT_TRUE(editor->rotateButton()->isEnabled());
 }
 
+// Every bar button tapped while the screen is pushed, while crop mode fades in and while it fades out: whatever
+// order they land in, the screen ends in one of its modes with the pager visible or the crop view in front.
+TEST_F(EditorTest, TapsOnEveryBarButtonDuringTransitionsLeaveADefinedMode)
+{
+    album = TestAlbum::make(3);
+    editor = EditViewController::make();
+    editor->setAssetManager(library);
+    library->succeeds = false;
+    editor->setAsset(TestAlbumAsset::make(album, 1));
+    navigation->pushViewController(editor, true);
+    ui->advance(0.05);
+    auto tapEverything = [&] {
+        auto items = editor->toolbar()->items();
+        for (auto& item : items)
+            item->performAction();
+        if (auto right = editor->navigationItem()->rightBarButtonItem())
+            right->performAction();
+        if (auto left = editor->navigationItem()->leftBarButtonItem())
+            left->performAction();
+    };
+    tapEverything();
+    ASSERT_TRUE(waitForFinalPicture());
+    if (editor->isSearching())
+        editor->searchCancel();
+    ui->advance(1);
+    for (double delay : { 0.05, 0.25, 0.45 }) {
+        SCOPED_TRACE(delay);
+        editor->crop();
+        ui->advance(delay);
+        tapEverything();
+        ui->advance(delay);
+        tapEverything();
+        ASSERT_TRUE(waitUntil([&] { return !editor->isTurning(); }));
+        ui->advance(1);
+        if (editor->isCropping()) {
+            EXPECT_EQ(editor->cropView()->alpha(), 1);
+            EXPECT_EQ(editor->scrollView()->alpha(), 0);
+            editor->cropCancel(true);
+            ui->advance(1);
+        }
+        EXPECT_FALSE(editor->isCropping());
+        EXPECT_EQ(editor->scrollView()->alpha(), 1);
+        EXPECT_EQ(editor->cropView()->alpha(), 0);
+        auto& subviews = editor->view()->subviews();
+        auto pager = std::find(subviews.begin(), subviews.end(), editor->scrollView());
+        auto cropView = std::find(subviews.begin(), subviews.end(), editor->cropView());
+        EXPECT_GT(pager, cropView);
+        EXPECT_TRUE(CGAffineTransformIsIdentity(editor->currentImageView()->transform()));
+        EXPECT_EQ(editor->currentImageView()->frame().size.width, editor->view()->bounds().size.width);
+        if (auto presented = editor->presentedViewController()) {
+            editor->dismissViewControllerAnimated(false);
+            ui->advance(0.5);
+        }
+        if (editor->isSearching())
+            editor->searchCancel();
+        ui->advance(1);
+    }
+    EXPECT_EQ(navigation->topViewController(), editor);
+}
+
 TEST_F(EditorTest, UndoAndTrimFollowTheSwipes)
 {
-    pushAlbumEditor(2, 0, 25);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0, 25));
     CGRect trimmed = ImageHelper::cropImage(editor->originalImage())->rect();
     EXPECT_TRUE(CGRectEqualToRect(editor->cropRect(), trimmed));
     editor->swipeUp();
@@ -445,9 +498,7 @@ TEST_F(EditorTest, UndoAndTrimFollowTheSwipes)
 
 TEST_F(EditorTest, ALoadThatEndsAfterASwipeStaysOnItsOwnPage)
 {
-    pushAlbumEditor(5, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(5, 0));
     // Page 2 loads ahead while the user goes on to page 1 and back: the late picture of page 2 must not be
     // taken for the picture of another page, nor rebuild a page that is gone.
     album->hold(2);
@@ -468,9 +519,7 @@ TEST_F(EditorTest, ALoadThatEndsAfterASwipeStaysOnItsOwnPage)
 
 TEST_F(EditorTest, APageReachedBeforeItsPictureArrivedTakesThatPictureWhenItComes)
 {
-    pushAlbumEditor(5, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(5, 0));
     album->hold(2);
     swipeToPage(1);
     ASSERT_TRUE(waitForFinalPicture());
@@ -523,9 +572,7 @@ TEST_F(EditorTest, AResizeWhileTheFirstPictureLoadsKeepsThePage)
 
 TEST_F(EditorTest, AnInactiveApplicationGetsThePictureAtItsNextActivationWithOneObserver)
 {
-    pushAlbumEditor(2, 0, 20);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0, 20));
     UIApplication::sharedApplication()->enterBackground();
     for (int change = 0; change < 3; ++change) {
         editor->swipeUp();
@@ -574,11 +621,8 @@ TEST_F(EditorTest, ADeletedPictureGivesWayToTheNextOrTheNewLast)
     for (Case c : { Case { 2, 2, nullptr, 2, "photo-3" }, Case { 4, 4, nullptr, 3, "photo-3" },
              Case { 2, 3, nullptr, 2, "photo-2" }, Case { 2, 2, "album-2", 2, "photo-2" } }) {
         SCOPED_TRACE(std::to_string(c.shown) + " " + std::to_string(c.deleted));
-        navigation->setViewControllers({ root });
-        ui->drain();
-        pushAlbumEditor(5, c.shown);
-        ASSERT_TRUE(waitForFinalPicture());
-        ui->advance(1);
+        resetStack();
+        ASSERT_TRUE(openAlbumEditor(5, c.shown));
         postDeletion(c.deleted, c.otherAlbum ? c.otherAlbum : "album-1");
         ui->advance(0.05);
         ASSERT_TRUE(waitUntil([&] { return editor->finalImage() != nullptr; }));
@@ -595,11 +639,8 @@ TEST_F(EditorTest, DeletingTheOnlyPictureLeavesTheEditorCleanly)
 {
     for (bool fromTrash : { true, false }) {
         SCOPED_TRACE(fromTrash ? "trash" : "elsewhere");
-        navigation->setViewControllers({ root });
-        ui->drain();
-        pushAlbumEditor(1, 0);
-        ASSERT_TRUE(waitForFinalPicture());
-        ui->advance(1);
+        resetStack();
+        ASSERT_TRUE(openAlbumEditor(1, 0));
         if (fromTrash) {
             // The library reports the deletion before the completion, as a real one may.
             library->beforeCompletion = [&] { postDeletion(0); };
@@ -618,9 +659,7 @@ TEST_F(EditorTest, DeletingTheOnlyPictureLeavesTheEditorCleanly)
 
 TEST_F(EditorTest, AnUndeletablePictureSaysSoAndAFailedDeletionChangesNothing)
 {
-    pushAlbumEditor(3, 1);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(3, 1));
     library->succeeds = false;
     editor->deleteAsset();
     ui->advance(1);
@@ -636,9 +675,7 @@ TEST_F(EditorTest, AnUndeletablePictureSaysSoAndAFailedDeletionChangesNothing)
 
 TEST_F(EditorTest, TheLibraryObserversAreRegisteredOnceAndFollowTheirSenders)
 {
-    pushAlbumEditor(2, 0);
-    ASSERT_TRUE(waitForFinalPicture());
-    ui->advance(1);
+    ASSERT_TRUE(openAlbumEditor(2, 0));
     // Another asset's size changes nothing; this one's refreshes the title.
     auto other = TestAlbumAsset::make(album, 1);
     NSNotificationCenter::defaultCenter().postNotificationName(

@@ -1,45 +1,22 @@
-#include "tests/editor/EditViewControllerTest.h"
+#include "tests/editor/EditorLoopbackTest.h"
 
 #include "app/AppDelegate.h"
-#include "app/Config.h"
 #include "app/InstallScreens.h"
 #include "app/StartViewController.h"
 #include "editor/KWCropView.h"
 #include "platform/foundation/NSLog.h"
-#include "platform/foundation/PropertyList.h"
-#include "platform/net/NSURLCache.h"
-#include "search/Searcher.h"
-#include "tests/support/ScratchDirectory.h"
-#include "tests/support/engine_server/EnginePlays.h"
-#include "tests/support/engine_server/EngineServer.h"
-#include "tests/support/engine_server/TestNetworkEnvironment.h"
-
-#include <cstdlib>
 
 namespace {
 
 // The running application's road: the home screen with the screens installed as at start-up, a picture chosen,
 // the editor, a crop by hand, and the search on loopback engines. No results browser is installed yet, so the
 // lead's results open outside.
-class EditorRoadTest : public EditorTest {
+class EditorRoadTest : public EditorLoopbackTest {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
-        NSURLCache::setSharedURLCache(NSURLCache::make(4 * 1024 * 1024, 16 * 1024 * 1024));
-        std::string path = scratch.file("config.plist");
-        ASSERT_TRUE(PropertyListSerialization::xmlDataWithPropertyList(EnginePlays::engineHostsConfig())
-                        .writeToFileAtomically(path));
-        ::setenv("ZORVANTA_CONFIG", path.c_str(), 1);
-        Config::reload();
-        Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Linux; Zorvanta test device)"); });
-        for (const char* engine : { kZTBingEnabled, kZTYandexEnabled, kZTTineyeEnabled })
-            App::userDefaults()->setBool(engine, false);
+        EditorLoopbackTest::SetUp();
         App::userDefaults()->setBool("ShowEditor", true);
-        UIApplication::sharedApplication()->setURLOpener([this](const NSURL& url) {
-            opened.push_back(url.absoluteString());
-            return true;
-        });
         NSLogSetObserver([this](const std::string& line) {
             std::lock_guard guard(logLock);
             log.push_back(line);
@@ -55,17 +32,12 @@ protected:
     {
         if (auto top = std::dynamic_pointer_cast<EditViewController>(navigation->topViewController()))
             top->searchCancel();
-        loop.runUntil([] { return false; }, 0.3);
         NSLogSetObserver(nullptr);
         SearchingViewController::setEditorMaker(nullptr);
         SearchingViewController::setEditorWithPictureMaker(nullptr);
         StartViewController::setEditorWarmUp(nullptr);
         home.reset();
-        EditorTest::TearDown();
-        Searcher::setDeviceUserAgentSource(nullptr);
-        ::unsetenv("ZORVANTA_CONFIG");
-        Config::reload();
-        NSURLCache::setSharedURLCache(nullptr);
+        EditorLoopbackTest::TearDown();
     }
 
     int logged(const std::string& prefix)
@@ -74,14 +46,7 @@ protected:
         return int(std::count_if(log.begin(), log.end(), [&](auto& line) { return line.rfind(prefix, 0) == 0; }));
     }
 
-    ScratchDirectory scratch;
-    std::shared_ptr<EngineServer> https { EngineServer::make(
-        { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test" } }) };
-    std::shared_ptr<EngineServer> http { EngineServer::make() };
-    TestNetworkEnvironment network { { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
-        http->connectToRule("upload.zorvanta.test") } };
     std::shared_ptr<StartViewController> home;
-    std::vector<std::string> opened;
     std::mutex logLock;
     std::vector<std::string> log;
 };
