@@ -382,6 +382,30 @@ TEST_F(EditorTest, AQuarterTurnFinishesOnceWhicheverSideEndsLast)
     EditViewController::setQuarterTurnRunner(nullptr);
 }
 
+// The work of the turn runs later, elsewhere: the rectangle it turns is the one on screen at the tap.
+TEST_F(EditorTest, TheQuarterTurnTurnsTheCropRectangleOfTheTap)
+{
+    ASSERT_TRUE(openAlbumEditor(1, 0));
+    enterCropMode();
+    editor->cropView()->setImageCropRect(CGRectMake(100, 50, 300, 200));
+    ui->advance(0.5);
+    CGRect atTap = editor->cropView()->zoomedCropRect();
+    std::function<void()> heldWork;
+    EditViewController::setQuarterTurnRunner([&](std::function<void()> work) { heldWork = std::move(work); });
+    editor->rotateImage();
+    // The crop view changes before the work runs.
+    editor->cropView()->setImageCropRect(CGRectMake(0, 0, 120, 90));
+    ASSERT_TRUE(heldWork);
+    heldWork();
+    ui->advance(1);
+    CGRect expected = EditViewController::rotateRect(atTap, 600);
+    CGRect turned = editor->cropView()->zoomedCropRect();
+    EXPECT_NEAR(turned.origin.x, expected.origin.x, 2);
+    EXPECT_NEAR(turned.origin.y, expected.origin.y, 2);
+    EXPECT_NEAR(turned.size.width, expected.size.width, 2);
+    EXPECT_NEAR(turned.size.height, expected.size.height, 2);
+}
+
 TEST_F(EditorTest, AWindowResizeDuringAQuarterTurnLeavesCropModeCleanly)
 {
     ASSERT_TRUE(openAlbumEditor(2, 0));
@@ -633,6 +657,24 @@ TEST_F(EditorTest, ADeletedPictureGivesWayToTheNextOrTheNewLast)
         EXPECT_EQ(editor->scrollView()->alpha(), 1);
         EXPECT_NE(pictureOnPage(c.page), nullptr);
     }
+}
+
+TEST_F(EditorTest, AnAlbumEmptiedWhilePagingLeavesTheEditorOnceTheDeletionIsTold)
+{
+    ASSERT_TRUE(openAlbumEditor(2, 0));
+    auto first = album->photoAt(0);
+    // Another program empties the album; its notifications come later.
+    album->remove(1);
+    album->remove(0);
+    swipeToPage(1);
+    ui->advance(1);
+    EXPECT_EQ(navigation->topViewController(), editor);
+    EXPECT_EQ(editor->asset()->index(), 0);
+    auto collection = std::make_shared<TestAssetCollection>(album);
+    NSNotificationCenter::defaultCenter().postNotificationName(kVDAssetDeletedNotification, nullptr,
+        { { "deletedAsset", first }, { "assetCollection", std::shared_ptr<VDAssetCollection>(collection) } });
+    ui->advance(1);
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<std::shared_ptr<UIViewController>> { root }));
 }
 
 TEST_F(EditorTest, DeletingTheOnlyPictureLeavesTheEditorCleanly)
