@@ -415,6 +415,28 @@ TEST_F(EditorSearchTest, TheFactoriesGiveTheEditorAndItsWarmUpIsHandedOver)
     SearchingViewController::setEditorWithPictureMaker(nullptr);
 }
 
+TEST_F(EditorSearchTest, AnImageURLIsDownloadedThenTheToolbarAndSearchComeBack)
+{
+    editor = EditViewController::make();
+    editor->setImageURL(*NSURL::URLWithString("http://upload.zorvanta.test/images/photo.jpg?size=320x240"));
+    navigation->pushViewController(editor, false);
+    ui->drain();
+    EXPECT_EQ(editor->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_TRUE(editor->toolbar()->isHidden());
+    ASSERT_TRUE(waitForFinalPicture());
+    ui->advance(1);
+    EXPECT_EQ(editor->imageDownloader(), nullptr);
+    EXPECT_FALSE(editor->toolbar()->isHidden());
+    EXPECT_EQ(editor->navigationItem()->rightBarButtonItem(), editor->searchButton());
+    ASSERT_NE(editor->asset(), nullptr);
+    EXPECT_EQ(editor->originalImage()->size(), CGSizeMake(320, 240));
+    EXPECT_EQ(pictureOnPage(0), editor->finalImage());
+    bool downloaded = false;
+    for (auto& request : http->requests())
+        downloaded = downloaded || (request.method == "GET" && request.path.rfind("/images/photo.jpg", 0) == 0);
+    EXPECT_TRUE(downloaded);
+}
+
 TEST_F(EditorSearchTest, ADownloadThatFailsIsReportedAndTheEditorKeepsNoPicture)
 {
     editor = EditViewController::make();
