@@ -304,7 +304,6 @@ private:
     void abandonQuarterTurn();
     void setBarItemsEnabled(bool);
     void removeAllPages();
-    void showDeletedAsset(uint64_t count);
     void leaveAfterLastPicture();
     void endSearchPresentation();
     bool isResultsBrowserBelow() const;

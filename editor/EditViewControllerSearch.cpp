@@ -206,9 +206,8 @@ void EditViewController::searcherDidFinish(const std::shared_ptr<Searcher>& sear
         m_hud->removeFromSuperview();
         m_hud = nullptr;
     }
-    auto below = CloseExtension::previousController(*this);
-    if (below && isResultsBrowser(*below))
-        App::removeViewController(below, *navigationController);
+    if (isResultsBrowserBelow())
+        App::removeViewController(CloseExtension::previousController(*this), *navigationController);
     navigationItem()->setBackBarButtonItem(
         App::backButtonWithTitle(SharedImageDownloaderDelegate::backTitleBelow(*this)));
     auto animator = CornerAnimator::make(self());
@@ -355,10 +354,9 @@ void EditViewController::deleteAsset()
                 return;
             }
             auto navigationController = self->navigationController();
-            auto below = CloseExtension::previousController(*self);
-            if (navigationController && below && isResultsBrowser(*below)
+            if (navigationController && self->isResultsBrowserBelow()
                 && self->m_assetHashUsedOnInstantiation == platformPhotoHash(asset.get()))
-                App::removeViewController(below, *navigationController);
+                App::removeViewController(CloseExtension::previousController(*self), *navigationController);
         },
         [weak] {
             if (auto self = weak.lock())
