@@ -1,6 +1,8 @@
 #include "app/App.h"
+#include "bench/ImagingFixtures.h"
 #include "editor/EditViewController.h"
 #include "editor/InsideScrollViewImageView.h"
+#include "imaging/ImageHelper.h"
 #include "photos/VDAsset.h"
 #include "photos/VDImageAsset.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -18,26 +20,14 @@
 
 namespace {
 
-// A 4000 x 3000 photograph stand-in inside a uniform 40-pixel border, stored as a JPEG as a library photo is.
+// A 4000 x 3000 photograph inside a uniform white 40-pixel border, stored as a JPEG as a library photo is.
 const NSData& twelveMegapixelJPEG()
 {
     static NSData data = [] {
-        const int width = 4000;
-        const int height = 3000;
-        const int bytesPerRow = width * 4;
-        auto bytes = CGImage::allocateBytes(size_t(bytesPerRow) * height);
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = bytes.get() + size_t(y) * bytesPerRow;
-            for (int x = 0; x < width; ++x) {
-                bool border = x < 40 || y < 40 || x >= width - 40 || y >= height - 40;
-                row[x * 4 + 0] = border ? 0xFF : uint8_t(x * 255 / width);
-                row[x * 4 + 1] = border ? 0xFF : uint8_t(y * 255 / height);
-                row[x * 4 + 2] = border ? 0xFF : uint8_t(((x ^ y) & 31) * 4 + 64);
-                row[x * 4 + 3] = 0xFF;
-            }
-        }
-        auto picture = UIImage::make(CGImage::makeNative(width, height, true, bytesPerRow, std::move(bytes)), 1);
-        return *UIImageJPEGRepresentation(*picture, 0.9);
+        auto context = CGBitmapContext::make(CGSizeMake(4000, 3000), true, 1);
+        context->fillRect(CGRectMake(0, 0, 4000, 3000), UIColor::whiteColor());
+        context->drawImage(*ImagingFixtures::photograph(3920, 2920), CGRectMake(40, 40, 3920, 2920));
+        return *UIImageJPEGRepresentation(*context->image(), 0.9);
     }();
     return data;
 }
@@ -124,13 +114,13 @@ void LaterEditor(benchmark::State& state)
 }
 BENCHMARK(LaterEditor)->Unit(benchmark::kMillisecond);
 
-
 // From the picture chosen to the editor on screen with its trimmed final picture: the push, the first layout with
 // the thumbnail, the 12 MP decode and its screen-sized sample and the border trim off the main thread, then the
 // final picture put on the page.
 void PictureChosenToEditorVisible(benchmark::State& state)
 {
     auto& scene = stage();
+    twelveMegapixelJPEG();
     for (auto _ : state) {
         auto editor = EditViewController::make();
         editor->setAsset(PhotoAsset::make());
@@ -172,6 +162,15 @@ void AutomaticCropOf12MP(benchmark::State& state)
     scene.navigation->setViewControllers({ scene.navigation->viewControllers().front() });
 }
 BENCHMARK(AutomaticCropOf12MP)->Unit(benchmark::kMillisecond);
+
+// The imaging's share of it: the border search and the cut alone, on the same decoded picture.
+void BorderTrimOf12MP(benchmark::State& state)
+{
+    auto picture = UIImage::imageWithData(twelveMegapixelJPEG());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageHelper::cropImage(picture));
+}
+BENCHMARK(BorderTrimOf12MP)->Unit(benchmark::kMillisecond);
 
 }
 BENCHMARK_MAIN();
