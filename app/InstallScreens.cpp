@@ -1,3 +1,6 @@
 #include "app/InstallScreens.h"
 
-void installScreens() { }
+#include "app/StartViewController.h"
+#include "editor/InstallEditor.h"
+
+void installScreens() { installEditor(StartViewController::setEditorWarmUp); }

@@ -13,15 +13,30 @@ namespace PopEditViewController {
 
 namespace {
 
+    std::function<bool(const UIViewController&)>& resultsBrowserCheck()
+    {
+        static std::function<bool(const UIViewController&)> check;
+        return check;
+    }
+
     bool isEditorOverTheBrowser(UIViewController& top)
     {
         auto* editor = dynamic_cast<CornerAnimatorWithImageViewController*>(&top);
         if (!editor || !editor->needsCornerAnimator())
             return false;
         auto previous = CloseExtension::previousController(top);
+        if (!previous)
+            return false;
+        if (const auto& check = resultsBrowserCheck())
+            return check(*previous);
         return dynamic_cast<CornerAnimatorWithCornerViewController*>(previous.get()) != nullptr;
     }
 
+}
+
+void setResultsBrowserCheck(std::function<bool(const UIViewController&)> check)
+{
+    resultsBrowserCheck() = std::move(check);
 }
 
 bool navigationBarShouldPopItem(UINavigationController& navigationController, UINavigationBar& bar, UINavigationItem&)

@@ -68,6 +68,16 @@ void SearchingViewController::setResultsBrowser(ResultsBrowserMaker maker, Resul
     screens().isResultsBrowser = std::move(check);
 }
 
+const SearchingViewController::ResultsBrowserMaker& SearchingViewController::resultsBrowserMaker()
+{
+    return screens().resultsBrowser;
+}
+
+const SearchingViewController::ResultsBrowserCheck& SearchingViewController::resultsBrowserCheck()
+{
+    return screens().isResultsBrowser;
+}
+
 std::shared_ptr<UIViewController> SearchingViewController::viewController()
 {
     if (App::on("ShowEditor") && !App::on("SkipEditor") && screens().editor) {

@@ -74,6 +74,9 @@ public:
     static void setEditorMaker(EditorMaker);
     static void setEditorWithPictureMaker(EditorWithPictureMaker);
     static void setResultsBrowser(ResultsBrowserMaker, ResultsBrowserCheck);
+    // What is installed, for the other screens that hand over to the browser; empty when nothing is.
+    static const ResultsBrowserMaker& resultsBrowserMaker();
+    static const ResultsBrowserCheck& resultsBrowserCheck();
 
     ~SearchingViewController() override;
 
