@@ -6,6 +6,6 @@ std::shared_ptr<UIWebViewScrollView> UIWebViewScrollView::make(CGRect frame)
 }
 
 UIWebViewScrollView::UIWebViewScrollView(CGRect frame)
-    : UIView(frame)
+    : UIScrollView(frame)
 {
 }
