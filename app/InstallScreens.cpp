@@ -1,3 +1,5 @@
 #include "app/InstallScreens.h"
 
-void installScreens() { }
+#include "browser/results/InstallResultsBrowser.h"
+
+void installScreens() { installResultsBrowser(); }

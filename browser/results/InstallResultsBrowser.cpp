@@ -1,0 +1,15 @@
+#include "browser/results/InstallResultsBrowser.h"
+
+#include "browser/results/WebViewController.h"
+#include "search/SearchingViewController.h"
+
+void installResultsBrowser()
+{
+    SearchingViewController::setResultsBrowser(
+        [](std::vector<std::shared_ptr<ImageEditing>> editings) -> std::shared_ptr<UIViewController> {
+            return WebViewController::make(std::move(editings));
+        },
+        [](const UIViewController& controller) {
+            return dynamic_cast<const WebViewController*>(&controller) != nullptr;
+        });
+}
