@@ -55,6 +55,23 @@ std::string capitalized(std::string text)
     return text;
 }
 
+// The edit button's picture fills the square its image insets leave, whatever the thumbnail's own size: the image
+// view fills by aspect-fill and clips, and its rounded corners make the square a circle.
+class EditButton final : public FixedSizeButton {
+public:
+    static std::shared_ptr<EditButton> make(CGRect frame) { return finishMaking(new EditButton(frame)); }
+    CGRect imageRectForContentRect(CGRect content) const override
+    {
+        return UIEdgeInsetsInsetRect(content, imageEdgeInsets());
+    }
+
+private:
+    explicit EditButton(CGRect frame)
+        : FixedSizeButton(frame)
+    {
+    }
+};
+
 std::shared_ptr<UIButton> barButton(const std::string& imageName, std::function<void()> action)
 {
     auto button = UIButton::buttonWithType(UIButtonType::System);
@@ -246,7 +263,7 @@ void WebViewController::buildBarItems()
         });
     m_exportButton->setWidth(barButtonWidth);
 
-    m_editButton = FixedSizeButton::make(CGRectMake(0, 0, barButtonWidth, 44));
+    m_editButton = EditButton::make(CGRectMake(0, 0, barButtonWidth, 44));
     m_editButton->setFixedSize(CGSizeMake(barButtonWidth, 44));
     m_editButton->imageView()->setContentMode(UIViewContentMode::ScaleAspectFill);
     m_editButton->imageView()->setClipsToBounds(true);
@@ -273,36 +290,24 @@ void WebViewController::buildBarItems()
 
 void WebViewController::buildScrollViewSubviews()
 {
-    auto root = view();
     m_wrappers.clear();
-    std::shared_ptr<UIView> previous;
-    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints;
     for (size_t i = 0; i < m_webs.size(); ++i) {
         auto wrapper = UIView::make();
         wrapper->setTag(int64_t(i) + pageWrapperTagBase);
-        wrapper->setTranslatesAutoresizingMaskIntoConstraints(false);
         m_scrollView->addSubview(wrapper);
-        std::map<std::string, std::shared_ptr<UIView>> views { { "webViewWrapper", wrapper } };
-        constraints.push_back(wrapper->widthAnchor().constraintEqualToAnchor(root->widthAnchor()));
-        constraints.push_back(wrapper->heightAnchor().constraintEqualToAnchor(root->heightAnchor()));
-        auto vertical = NSLayoutConstraint::constraintsWithVisualFormat("V:|[webViewWrapper]|", {}, {}, views);
-        constraints.insert(constraints.end(), vertical.begin(), vertical.end());
-        if (!previous) {
-            auto leading = NSLayoutConstraint::constraintsWithVisualFormat("H:|[webViewWrapper]", {}, {}, views);
-            constraints.insert(constraints.end(), leading.begin(), leading.end());
-        } else {
-            constraints.push_back(
-                wrapper->leadingAnchor().constraintEqualToAnchor(previous->trailingAnchor(), pageGap));
-        }
-        if (i + 1 == m_webs.size()) {
-            auto trailing = NSLayoutConstraint::constraintsWithVisualFormat(
-                "H:[webViewWrapper]-" + std::to_string(int(pageGap)) + "-|", {}, {}, views);
-            constraints.insert(constraints.end(), trailing.begin(), trailing.end());
-        }
         m_wrappers.push_back(wrapper);
-        previous = wrapper;
     }
-    NSLayoutConstraint::activateConstraints(constraints);
+    layoutPages();
+}
+
+// The pager's content has no layout of its own on this platform: each wrapper is framed here, the size of the
+// screen, page i at i x (screen width + 20), so that one swipe moves exactly one page and its gap.
+void WebViewController::layoutPages()
+{
+    CGSize page = view()->bounds().size;
+    for (size_t i = 0; i < m_wrappers.size(); ++i)
+        m_wrappers[i]->setFrame(CGRectMake(double(i) * (page.width + pageGap), 0, page.width, page.height));
+    m_scrollView->setContentSize(CGSizeMake(double(m_wrappers.size()) * (page.width + pageGap), page.height));
 }
 
 void WebViewController::addWebViewForPage(int64_t p)
@@ -379,6 +384,7 @@ void WebViewController::viewWillAppear(bool animated)
 void WebViewController::viewDidLayoutSubviews()
 {
     UIViewController::viewDidLayoutSubviews();
+    layoutPages();
     if (!m_editButton || m_editButton->bounds().size.height < 1)
         return;
     double side = std::ceil(m_toolbar->frame().size.height * editThumbnailRatio);

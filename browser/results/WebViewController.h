@@ -183,6 +183,7 @@ private:
     std::shared_ptr<WebViewController> self();
 
     void buildBarItems();
+    void layoutPages();
     void showQueuedErrors(std::vector<NSError> remaining);
     void restoreBackItems();
 
