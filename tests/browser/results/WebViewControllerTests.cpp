@@ -4,6 +4,7 @@
 #include "editor/ScrollViewDelegate.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIActivityViewController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
@@ -297,6 +298,43 @@ TEST_F(BrowserEditTest, TheEditButtonPushesTheMadeEditorWithTheCornerTransitionO
     EXPECT_EQ(navigation->topViewController(), editor);
     // The transition is over and took its delegate with it.
     EXPECT_EQ(navigation->delegate(), nullptr);
+}
+
+}
+
+namespace {
+
+// A Bing page that answers the upload's POST cannot be opened outside the application: an alert instead of the
+// sheet. A page of another engine's body can be shared.
+TEST_F(BrowserEditTest, ABingPageFromAPostIsNotSharedButExplained)
+{
+    enableOnly({ kZTGoogleEnabled, kZTBingEnabled });
+    https->route("POST", "/images/search", EngineAnswer::html("<html><body>Bing answered with a page</body></html>"));
+    auto editing = search();
+    ASSERT_TRUE(waitForEveryEngine(*editing));
+    auto browser = show(editing);
+    auto bing = editing->searchers()[1];
+    ASSERT_TRUE(bing->resultsBodyBaseURL());
+    EXPECT_EQ(bing->resultsBodyBaseURL()->host(), "www.bing.test");
+
+    browser->scrollViewDelegate()->changePage(1);
+    browser->webs()[1]->setCurrentURL(bing->resultsBodyBaseURL());
+    browser->exportPage(browser->exportButton());
+    ui->advance(0.5);
+    auto alert = presentedAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "Oops...");
+    EXPECT_EQ(alert->message(), "This page is the result from a POST request and can't be opened outside the app.");
+    EXPECT_EQ(actionTitles(*alert), std::vector<std::string> { "OK" });
+    EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyle::Cancel);
+    ASSERT_TRUE(tapAlertButton("OK"));
+    EXPECT_EQ(browser->URLPanel(), nullptr);
+
+    // Once the user has gone on to another page of Bing's, it has an address of its own.
+    browser->webs()[1]->setCurrentURL(NSURL::URLWithString("https://www.bing.test/images/detail?id=1"));
+    browser->exportPage(browser->exportButton());
+    ui->advance(0.5);
+    EXPECT_TRUE(std::dynamic_pointer_cast<UIActivityViewController>(browser->presentedViewController()));
 }
 
 }
