@@ -570,6 +570,7 @@ void UIWebView::startLoad(NSURLRequest request, std::function<void(WebKitWebView
     m_isWaitingForCookies = true;
     m_isRetryingAfterTrust = false;
     std::weak_ptr<UIWebView> weakView = sharedAs<UIWebView>();
+    WebKitEnvironment::followNetworkSettings(webkit_web_view_get_network_session(m_webKitView));
     WebKitEnvironment::handOverCookies(webkit_web_view_get_network_session(m_webKitView),
         [weakView, generation, load = std::move(load), expectedURI = std::move(expectedURI)] {
             auto view = weakView.lock();
