@@ -27,7 +27,8 @@ void UIWebViewScrollView::followPage(CGPoint pageScroll, CGSize pageSize, double
         if (auto scrollDelegate = delegate())
             scrollDelegate->scrollViewDidZoom(*this);
     }
-    setContentSize(CGSizeMake(pageSize.width * zoom, pageSize.height * zoom));
+    // Whole points: a page fitted to the view's width must not turn out a hair wider and take the pager's drags.
+    setContentSize(CGSizeMake(std::round(pageSize.width * zoom), std::round(pageSize.height * zoom)));
     UIEdgeInsets insets = contentInset();
     setContentOffset(CGPointMake(pageScroll.x * zoom - insets.left, pageScroll.y * zoom - insets.top));
     m_isFollowingPage = false;
