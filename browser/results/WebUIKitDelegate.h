@@ -11,6 +11,7 @@
 #include <utility>
 
 class NSTimer;
+class Searcher;
 class UIGestureRecognizer;
 class WebObject;
 
@@ -97,6 +98,7 @@ public:
 
 private:
     WebUIKitDelegate() = default;
+    void showResultsBody(const Searcher&);
 
     std::weak_ptr<WebObject> m_web;
     std::shared_ptr<UIWebView> m_webView;
@@ -108,4 +110,9 @@ private:
     bool m_loading { false };
     bool m_canGoBackValue { false };
     bool m_canGoForwardValue { false };
+    // The history state the poll last handled while the browser had not asked: each change is handled once.
+    std::optional<std::pair<bool, bool>> m_historyStateHandled;
+    // The body load asked for and not yet decided on; the body shown, until the next page load.
+    bool m_isLoadingResultsBody { false };
+    bool m_isShowingResultsBody { false };
 };
