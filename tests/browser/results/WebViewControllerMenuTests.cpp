@@ -70,6 +70,9 @@ protected:
         enableOnly({ kZTGoogleEnabled });
         show(search());
         page = browser->web();
+        // A page that starts loading drops the menu's download: the menus here come once it has loaded.
+        ASSERT_TRUE(waitForPage(0));
+        ui->advance(0.1);
     }
 
     void TearDown() override

@@ -157,7 +157,7 @@ protected:
     {
         return waitFor([&] {
             auto web = browser->webs()[size_t(page)];
-            return web->actualWebview() && !web->isLoading() && web->currentURL();
+            return web->actualWebview() && !web->isLoading() && web->progress() >= 1.0;
         });
     }
 
