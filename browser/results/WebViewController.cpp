@@ -173,7 +173,9 @@ void WebViewController::loadView()
     m_scrollView->setPagingEnabled(true);
     m_scrollView->setShowsHorizontalScrollIndicator(false);
     m_scrollView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    m_scrollView->setCanCancelContentTouches(false);
+    // Content touches stay cancellable and are not held back: the platform's pager never pages over content that
+    // it may not cancel, and held touches reach a page's long press only once the finger lifts.
+    m_scrollView->setDelaysContentTouches(false);
     m_scrollView->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
     m_scrollView->setBackgroundColor(pagerBackgroundColor());
     root->addSubview(m_scrollView);

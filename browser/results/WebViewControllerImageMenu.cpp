@@ -81,6 +81,11 @@ void WebViewController::showImageOptions(CGRect rect)
             if (auto cached = cache->cachedResponseForRequest(NSURLRequest::requestWithURL(url)))
                 data = cached->data;
         }
+        // WebKit keeps what the page loaded in a cache of its own, not in the shared one: its bytes count as cached.
+        if (!data) {
+            if (auto webView = page->actualWebview())
+                data = webView->resourceDataForURL(url);
+        }
     } else if (auto embedded = DataURL::decode(url)) {
         data = embedded->data;
     }
