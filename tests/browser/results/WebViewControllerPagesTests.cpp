@@ -158,9 +158,8 @@ TEST_F(BrowserPagesTest, ASearchBecomesFourPagesThatSwipeAndALongPressSearchesAg
 TEST_F(BrowserPagesTest, OnlyTheLeadsPageIsBuiltBeforeTheFirstAppearanceAndLaterAnswersReplaceTheirSpinners)
 {
     enableOnly({ kZTGoogleEnabled, kZTBingEnabled, kZTYandexEnabled });
-    auto late = EngineAnswer::text("later");
-    late.delaySeconds = 1.5;
-    http->route("POST", "/upload", late);
+    AnswerGate gate;
+    http->route("POST", "/upload", gate.holding(EngineAnswer::text("later")));
     auto editing = search();
     // Bing has answered too by now; Yandex has not.
     ASSERT_TRUE(waitFor([&] { return editing->searchers()[1]->resultsURL().has_value(); }));
@@ -176,6 +175,7 @@ TEST_F(BrowserPagesTest, OnlyTheLeadsPageIsBuiltBeforeTheFirstAppearanceAndLater
     EXPECT_EQ(shownInWrapper(1), browser->webs()[1]->actualWebview());
     ASSERT_TRUE(std::dynamic_pointer_cast<UIActivityIndicatorView>(shownInWrapper(2)));
     auto spinner = shownInWrapper(2);
+    gate.open();
 
     ASSERT_TRUE(waitFor([&] { return browser->webs()[2]->actualWebview() != nullptr; }));
     auto wrapper = browser->wrapperForPage(2);

@@ -33,11 +33,31 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Holds a route's answer back until the test opens it (at most 20 s), whatever the machine's load.
+class AnswerGate {
+public:
+    void open() { m_isOpen = true; }
+    EngineServer::Handler holding(EngineAnswer answer)
+    {
+        return [this, answer](const RecordedRequest&) {
+            for (int i = 0; i < 2000 && !m_isOpen; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return answer;
+        };
+    }
+
+private:
+    std::atomic<bool> m_isOpen { false };
+};
 
 // Hears the lead's outcome of a search, as the searching screen would.
 class LeadRecorder final : public SearcherDelegate {

@@ -209,12 +209,12 @@ TEST_F(BrowserEnginesTest, EarlierFailuresShowAgainAtEveryAppearance)
 TEST_F(BrowserEnginesTest, AnEngineThatFailsLaterIsOneAlertAndItsPageKeepsTheSpinner)
 {
     enableOnly({ kZTGoogleEnabled, kZTYandexEnabled });
-    auto late = EngineAnswer::text("");
-    late.delaySeconds = 1.0;
-    http->route("POST", "/upload", late);
+    AnswerGate gate;
+    http->route("POST", "/upload", gate.holding(EngineAnswer::text("")));
     auto editing = search();
     auto browser = show(editing);
     EXPECT_EQ(presentedAlert(), nullptr);
+    gate.open();
     ASSERT_TRUE(waitFor([&] { return presentedAlert() != nullptr; }));
     auto alert = presentedAlert();
     EXPECT_EQ(alert->alertTitle(), "Yandex error");
