@@ -2,6 +2,7 @@
 #include "browser/MarginView.h"
 #include "browser/results/InstallResultsBrowser.h"
 #include "editor/ScrollViewDelegate.h"
+#include "platform/graphics/CGBitmapContext.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/NSLayoutConstraint.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -15,6 +16,7 @@
 #include "tests/browser/results/WebViewControllerTestSupport.h"
 #include "tests/support/engine_server/ResultsPages.h"
 
+#include <filesystem>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -64,6 +66,32 @@ protected:
                 return true;
             },
             10);
+    }
+
+    // What WebKit shows of a page, as a picture of its page area; null when it cannot tell.
+    std::shared_ptr<UIImage> pageSnapshot(UIWebView& webView)
+    {
+        struct Result {
+            GdkTexture* texture { nullptr };
+            bool done { false };
+        } result;
+        webkit_web_view_get_snapshot(
+            webView.webKitView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* source, GAsyncResult* answer, gpointer data) {
+                auto* result = static_cast<Result*>(data);
+                result->texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), answer, nullptr);
+                result->done = true;
+            },
+            &result);
+        waitFor([&] { return result.done; }, 10);
+        if (!result.texture)
+            return nullptr;
+        int width = gdk_texture_get_width(result.texture);
+        int height = gdk_texture_get_height(result.texture);
+        std::shared_ptr<uint8_t[]> bytes(new uint8_t[size_t(width) * height * 4]);
+        gdk_texture_download(result.texture, bytes.get(), size_t(width) * 4);
+        g_object_unref(result.texture);
+        return UIImage::make(CGImage::makeNative(width, height, false, width * 4, bytes));
     }
 
     std::vector<GtkWidget*> m_windows;
@@ -247,17 +275,30 @@ TEST_F(BrowserPagesTest, TheBarsFollowThePageShown)
     EXPECT_FALSE(browser->webs()[0]->webViewScrollView()->scrollsToTop());
 }
 
-// A picture of the browser on a loopback results page, for a person to look at.
+// A picture of the browser on a loopback results page, for a person to look at: the view tree as the renderer draws
+// it, with what WebKit shows of the lead's page in its page area, as the desktop window puts them together.
 TEST_F(BrowserPagesTest, Screenshot)
 {
     auto editing = search();
     ASSERT_TRUE(waitForEveryEngine(*editing));
     show(editing);
     ASSERT_TRUE(until([&] { return everyPageLoaded(); }));
+    ASSERT_TRUE(givePagesTheirSize());
     ui->advance(1.0);
+    auto webView = browser->web()->actualWebview();
+    auto page = pageSnapshot(*webView);
+    ASSERT_TRUE(page);
+    auto tree = ui->screenshot();
+    auto composed = CGBitmapContext::make(tree->size(), true, tree->scale());
+    composed->drawImage(*tree, CGRectMake(0, 0, tree->size().width, tree->size().height));
+    CGRect area = webView->convertRectToView(webView->pageRect(), nullptr);
+    composed->drawImage(*page, area);
+    // The page area is the web view less its insets: between the bars.
+    EXPECT_EQ(area, CGRectMake(0, 64, 375, 667 - 64 - 44));
     // Beside the test program, in the build folder.
-    std::string path = "screenshots/results-browser.png";
-    ASSERT_TRUE(ui->writeScreenshot(path));
+    std::filesystem::create_directories("screenshots");
+    ASSERT_TRUE(UIImagePNGRepresentation(*composed->image())
+                    ->writeToFileAtomically(std::filesystem::absolute("screenshots/results-browser.png").string()));
     auto shot = ui->screenshot();
     // The title's four icons stand centred in the bar, the toolbar at the bottom, the edit button's picture on the
     // right of it.
