@@ -61,10 +61,10 @@ struct Stage {
         https = EngineServer::make(
             { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test", "yandex.test", "tineye.test" } });
         http = EngineServer::make();
-        network = std::make_unique<TestNetworkEnvironment>(std::vector<std::string> {
-            https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
-            https->connectToRule("yandex.test"), https->connectToRule("tineye.test"),
-            http->connectToRule("upload.zorvanta.test") });
+        network = std::make_unique<TestNetworkEnvironment>(
+            std::vector<std::string> { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
+                https->connectToRule("yandex.test"), https->connectToRule("tineye.test"),
+                http->connectToRule("upload.zorvanta.test") });
         window = UIWindow::make(UIScreen::mainScreen()->bounds());
         navigation = UINavigationController::make(UIViewController::make());
         window->setRootViewController(navigation);
@@ -185,7 +185,10 @@ void LongPressToMenu(benchmark::State& state)
     auto bytes = *UIImageJPEGRepresentation(*picture(), 0.8);
     std::string cached = "https://lens.google.test/images/bench-cached.jpg";
     App::cacheData(bytes, *NSURL::URLWithString(cached), "image/jpeg");
-    std::string embedded = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR42mP8z8Dwn4GBgYGJAQoAAB0aAgGW8mJfAAAAAElFTkSuQmCC";
+    std::string embedded
+        = "data:image/"
+          "png;base64,"
+          "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR42mP8z8Dwn4GBgYGJAQoAAB0aAgGW8mJfAAAAAElFTkSuQmCC";
     const std::string* urls[] = { &cached, &embedded, nullptr };
     std::string uncached = "https://lens.google.test/images/one.jpg";
     urls[2] = &uncached;
