@@ -338,3 +338,51 @@ TEST_F(BrowserEditTest, ABingPageFromAPostIsNotSharedButExplained)
 }
 
 }
+
+namespace {
+
+// A turn of the device keeps the page in view and takes the URL panel away.
+TEST_F(BrowserEditTest, RotationKeepsTheCurrentPageInView)
+{
+    auto browser = show(search());
+    browser->scrollViewDelegate()->changePage(2);
+    browser->scrollView()->setContentOffset(CGPointMake(2 * 395, 0));
+    browser->web()->setCurrentURL(NSURL::URLWithString("https://lens.google.test/search?p=1"));
+    browser->showTopPanelWithString("https://lens.google.test/search?p=1");
+    ui->advance(0.5);
+    ASSERT_TRUE(browser->URLPanel() && browser->URLPanel()->superview());
+
+    navigation->view()->setFrame(CGRectMake(0, 0, 667, 375));
+    browser->viewWillTransitionToSize(CGSizeMake(667, 375));
+    ui->advance(0.1);
+    EXPECT_EQ(browser->scrollView()->bounds().size.width, 687);
+    EXPECT_EQ(browser->scrollView()->contentOffset().x, 2 * 687);
+    EXPECT_EQ(browser->wrapperForPage(2)->frame(), CGRectMake(2 * 687, 0, 667, 375));
+    EXPECT_EQ(browser->URLPanel()->superview(), nullptr);
+    EXPECT_EQ(browser->currentPage(), 2);
+}
+
+}
+
+namespace {
+
+// After a delete the browser slides away under a picture of itself, and the screen below shows; leaving the stack
+// disposes of every page's web view.
+TEST_F(BrowserEditTest, ClosingLeavesTheScreenBelowAndDisposesOfThePages)
+{
+    enableOnly({ kZTGoogleEnabled });
+    auto browser = show(search());
+    ASSERT_TRUE(waitForPage(0));
+    browser->close();
+    ui->advance(0.05);
+    auto cover = navigation->presentedViewController();
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(std::dynamic_pointer_cast<UIImageView>(cover->view()));
+    EXPECT_EQ(navigation->viewControllers(), std::vector<std::shared_ptr<UIViewController>> { root });
+    ui->advance(1.0);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(browser->webs()[0]->actualWebview(), nullptr);
+    EXPECT_EQ(browser->webs()[0]->delegate(), nullptr);
+}
+
+}
