@@ -1,4 +1,5 @@
 #include "app/CornerAnimatorWithImageViewController.h"
+#include "app/StoreReviewHelper.h"
 #include "browser/IconTitleView.h"
 #include "browser/MarginView.h"
 #include "editor/ScrollViewDelegate.h"
@@ -94,6 +95,13 @@ TEST_F(BrowserLayoutTest, OnePagePerEngineSideBySideWithTwentyPointGaps)
     EXPECT_EQ(browser->navigationItem()->titleView(), browser->titleView());
     EXPECT_EQ(browser->titleView()->bounds().size, CGSizeMake(208, 44));
     EXPECT_EQ(browser->navigationItem()->backBarButtonItem()->title(), "Browser");
+    // The review prompt counts first appearances only.
+    EXPECT_EQ(App::userDefaults()->integerForKey(StoreReviewHelper::counterKey), 1);
+    navigation->pushViewController(UIViewController::make(), false);
+    ui->advance(0.1);
+    navigation->popViewControllerAnimated(false);
+    ui->advance(0.1);
+    EXPECT_EQ(App::userDefaults()->integerForKey(StoreReviewHelper::counterKey), 1);
     EXPECT_FALSE(WebViewController::canPerformAction("define:"));
     EXPECT_TRUE(WebViewController::canPerformAction("copy:"));
 }
