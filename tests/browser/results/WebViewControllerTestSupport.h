@@ -107,6 +107,14 @@ protected:
 
     void TearDown() override
     {
+        // Alerts still up hold their presenters.
+        for (auto& controller : navigation->viewControllers()) {
+            if (controller->presentedViewController())
+                controller->dismissViewControllerAnimated(false);
+        }
+        if (navigation->presentedViewController())
+            navigation->dismissViewControllerAnimated(false);
+        ui->advance(0.5);
         if (browser)
             browser->cleanup();
         browser.reset();

@@ -245,7 +245,9 @@ TEST_F(BrowserEnginesTest, AnEngineThatFailsLaterIsOneAlertAndItsPageKeepsTheSpi
 // The helper's load-ahead and purge calls are ignored: every page keeps what it has.
 TEST_F(BrowserEnginesTest, PagingNeitherLoadsAheadNorPurges)
 {
-    auto browser = show(search());
+    auto editing = search();
+    ASSERT_TRUE(waitForEveryEngine(*editing));
+    auto browser = show(editing);
     std::vector<std::shared_ptr<UIView>> before;
     for (int64_t page = 0; page < 4; ++page)
         before.push_back(browser->wrapperForPage(page)->subviews().empty()
