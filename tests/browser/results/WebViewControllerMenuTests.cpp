@@ -10,7 +10,9 @@
 #include "platform/ui/UIActivityViewController.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIPasteboard.h"
+#include "platform/ui/UIPopoverPresentationController.h"
 #include "platform/ui/UIToolbar.h"
+#include "platform/web/UIWebView.h"
 #include "tests/browser/results/WebViewControllerTestSupport.h"
 #include "tests/support/engine_server/SamplePictures.h"
 
@@ -407,6 +409,38 @@ TEST_F(BrowserShareTest, NoPanelInLandscapeOnAPhone)
     ui->advance(0.5);
     EXPECT_TRUE(std::dynamic_pointer_cast<UIActivityViewController>(browser->presentedViewController()));
     EXPECT_EQ(browser->URLPanel(), nullptr);
+}
+
+}
+
+namespace {
+
+class BrowserOnTabletTest : public BrowserMenuTest {
+protected:
+    DeviceProfile device() const override { return DeviceProfile::tablet(); }
+};
+
+// On the tablet the menu hangs from the pressed point and the share sheet from its bar item; the panel shows in
+// either orientation.
+TEST_F(BrowserOnTabletTest, TheMenuAndTheSheetArePopoversAnchoredWhereTheyCameFrom)
+{
+    auto menu = menuFor(imageURL("one.jpg"));
+    ASSERT_TRUE(menu);
+    auto popover = menu->popoverPresentationController();
+    EXPECT_EQ(popover->sourceView(), browser->view());
+    auto webView = page->actualWebview();
+    EXPECT_EQ(popover->sourceRect(), webView->convertRectToView(CGRectMake(100, 200, 1, 1), browser->view().get()));
+    closeMenu();
+
+    page->setCurrentURL(NSURL::URLWithString("https://lens.google.test/search?p=1"));
+    browser->view()->setFrame(CGRectMake(0, 0, 1024, 768));
+    browser->exportPage(browser->exportButton());
+    ui->advance(0.5);
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(browser->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->popoverPresentationController()->barButtonItem(), browser->exportButton());
+    ASSERT_TRUE(browser->URLPanel());
+    EXPECT_EQ(browser->URLPanel()->frame().origin.y, 0);
 }
 
 }

@@ -99,7 +99,7 @@ protected:
         setenv("ZORVANTA_CONFIG", path.c_str(), 1);
         Config::reload();
         Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Linux; Zorvanta test device)"); });
-        ui = std::make_unique<UIHarness>();
+        ui = std::make_unique<UIHarness>(device());
         navigation = UINavigationController::make(root);
         ui->window().setRootViewController(navigation);
         ui->drain();
@@ -133,6 +133,8 @@ protected:
         UIApplication::sharedApplication()->resetForTesting();
         App::resetUserDefaultsForTesting();
     }
+
+    virtual DeviceProfile device() const { return DeviceProfile::phone(); }
 
     static void enableOnly(const std::vector<const char*>& engines)
     {
