@@ -35,7 +35,7 @@ test: build
 
 # Benchmarks and side-by-side comparisons; see bench/README.md.
 bench: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target imaging_bench imaging_bench_tool net_bench ui_layout_bench ui_render_bench search_bench searching_screen_bench editor_bench photos_bench host_bench zorvanta
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target imaging_bench imaging_bench_tool net_bench ui_layout_bench ui_render_bench search_bench searching_screen_bench editor_bench photos_bench host_bench results_browser_bench zorvanta
 	@$(BUILD_DIR)/bench/imaging_bench
 	@bench/imaging-side-by-side.sh $(BUILD_DIR)
 	@$(BUILD_DIR)/bench/net/net_bench
@@ -46,6 +46,7 @@ bench: configure
 	@$(BUILD_DIR)/bench/search/searching_screen_bench
 	@$(BUILD_DIR)/bench/editor/editor_bench
 	@$(BUILD_DIR)/bench/photos/photos_bench
+	@scripts/with-display $(BUILD_DIR)/bench/browser/results_browser_bench
 	@scripts/with-display $(BUILD_DIR)/bench/host/host_bench
 	@scripts/with-display bench/host/first-frame.sh $(BUILD_DIR)
 

@@ -1,6 +1,11 @@
 #include "app/InstallScreens.h"
 
 #include "app/StartViewController.h"
+#include "browser/results/InstallResultsBrowser.h"
 #include "editor/InstallEditor.h"
 
-void installScreens() { installEditor(StartViewController::setEditorWarmUp); }
+void installScreens()
+{
+    installEditor(StartViewController::setEditorWarmUp);
+    installResultsBrowser();
+}

@@ -32,8 +32,14 @@ public:
     virtual void loadCameraRollLastAssetWithCompletion(AssetCompletion) { }
     // Saves a camera photo and posts the notification of that name once it is in the library.
     virtual void saveCameraImage(const std::shared_ptr<UIImage>&, const std::string& /* notificationName */) { }
-    // Saves picture bytes as a new photo; a failure is shown on the controller.
-    virtual void saveImageData(const NSData&, const std::shared_ptr<UIViewController>&) { }
+    // Saves picture bytes as a new photo; a failure is shown on the controller. The completion (may be empty) hears
+    // on the main queue whether the photo was saved, after any failure alert was put up.
+    virtual void saveImageData(
+        const NSData&, const std::shared_ptr<UIViewController>&, std::function<void(bool saved)> completion = nullptr)
+    {
+        if (completion)
+            completion(false);
+    }
     // Checks or requests photo access: accessAllowed, or the access alert whose buttons call failed.
     virtual void photoAccessForController(const std::shared_ptr<UIViewController>&,
         std::function<void()> /* accessAllowed */, std::function<void()> /* failed */)

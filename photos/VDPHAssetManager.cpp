@@ -149,7 +149,8 @@ void VDPHAssetManager::saveCameraImage(const std::shared_ptr<UIImage>& image, co
         });
 }
 
-void VDPHAssetManager::saveImageData(const NSData& data, const std::shared_ptr<UIViewController>& controller)
+void VDPHAssetManager::saveImageData(
+    const NSData& data, const std::shared_ptr<UIViewController>& controller, std::function<void(bool saved)> completion)
 {
     std::weak_ptr<UIViewController> weakController = controller;
     PHPhotoLibrary::sharedPhotoLibrary()->performChanges(
@@ -157,13 +158,18 @@ void VDPHAssetManager::saveImageData(const NSData& data, const std::shared_ptr<U
             PHAssetCreationRequest::creationRequestForAsset()->addResourceWithType(
                 PHAssetResourceType::photo, data, nullptr);
         },
-        [weakController](bool success, const std::optional<NSError>& error) {
-            if (success)
+        [weakController, completion](bool success, const std::optional<NSError>& error) {
+            if (success) {
+                if (completion)
+                    App::runInMainQueue([completion] { completion(true); });
                 return;
+            }
             NSError shown = error.value_or(App::errorWithMessage("The photo could not be saved."));
-            App::runInMainQueue([weakController, shown] {
+            App::runInMainQueue([weakController, shown, completion] {
                 if (auto controller = weakController.lock())
                     App::showAlertForController(*controller, shown.localizedDescription(), failureMessage(shown));
+                if (completion)
+                    completion(false);
             });
         });
 }

@@ -21,7 +21,8 @@ public:
     // The notification is posted on the main queue, so that whoever registers in the same main-thread turn as
     // the save hears it; a failure is shown on the top screen.
     void saveCameraImage(const std::shared_ptr<UIImage>&, const std::string& notificationName) override;
-    void saveImageData(const NSData&, const std::shared_ptr<UIViewController>&) override;
+    void saveImageData(const NSData&, const std::shared_ptr<UIViewController>&,
+        std::function<void(bool saved)> completion = nullptr) override;
     void photoAccessForController(const std::shared_ptr<UIViewController>&, std::function<void()> accessAllowed,
         std::function<void()> failed) override;
     void deleteAsset(const std::shared_ptr<VDAsset>&, DeletionCompletion, std::function<void()> undeletable) override;

@@ -7,6 +7,7 @@
 #include "platform/host/DesktopWindow.h"
 #include "platform/media/GStreamerCamera.h"
 #include "platform/net/NetworkThread.h"
+#include "platform/photos/PHSaveToCameraRollActivity.h"
 #include "platform/photos/PhotoLibraryPickerScreen.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImagePickerController.h"
@@ -53,6 +54,7 @@ void startUp(GtkApplication* application, Running& running)
     DesktopURLOpener::install();
     GStreamerCamera::attachToImagePicker();
     PhotoLibraryPickerScreen::attachToImagePicker();
+    PHSaveToCameraRollActivity::install();
     running.window->setFirstFrameHandler([&running, application] {
         if (running.options.reports) {
             std::printf("first frame: %.1f ms\n", DesktopApplication::secondsSinceProcessStart() * 1000);

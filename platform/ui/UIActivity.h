@@ -14,6 +14,7 @@ using UIActivityType = std::string;
 inline const UIActivityType UIActivityTypeCopyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
 inline const UIActivityType UIActivityTypeMail = "com.apple.UIKit.activity.Mail";
 inline const UIActivityType UIActivityTypeMessage = "com.apple.UIKit.activity.Message";
+inline const UIActivityType UIActivityTypeSaveToCameraRoll = "com.apple.UIKit.activity.SaveToCameraRoll";
 
 enum class UIActivityCategory {
     Action,
@@ -40,7 +41,11 @@ public:
     // Only the first call after a choice counts.
     void activityDidFinish(bool completed);
 
+    // The subject line the sheet's item sources give for this activity, set before prepareWithActivityItems().
+    const std::string& activitySubject() const { return m_subject; }
+
 private:
     friend class UIActivityViewController;
     std::function<void(bool completed)> m_finishHandler;
+    std::string m_subject;
 };

@@ -3,7 +3,9 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/AlertPanelView.h"
+#include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UIActivityItemSource.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UIPopoverPresentationController.h"
@@ -63,6 +65,62 @@ private:
     std::vector<std::any> m_items;
 };
 
+std::optional<std::string> textOf(const std::any& item)
+{
+    if (auto* string = std::any_cast<std::string>(&item))
+        return *string;
+    if (auto* url = std::any_cast<NSURL>(&item))
+        return url->absoluteString();
+    return std::nullopt;
+}
+
+// The platform's Mail: the texts and addresses among the items become the body of a message for the desktop's mail
+// program, under the sheet's subject line. A mailto: URL carries no attachment, so pictures are left out, and it is
+// offered only when the desktop has a mail program.
+class MailActivity final : public UIActivity {
+public:
+    UIActivityType activityType() const override { return UIActivityTypeMail; }
+    std::string activityTitle() const override { return "Mail"; }
+    bool canPerformWithActivityItems(const std::vector<std::any>& items) const override
+    {
+        return std::any_of(items.begin(), items.end(), [](const std::any& item) { return textOf(item).has_value(); })
+            && MFMailComposeViewController::canSendMail();
+    }
+    void prepareWithActivityItems(const std::vector<std::any>& items) override
+    {
+        m_body.clear();
+        for (auto& item : items) {
+            if (auto text = textOf(item))
+                m_body += (m_body.empty() ? "" : "\n") + *text;
+        }
+    }
+    void performActivity() override
+    {
+        auto message = MFMailComposeViewController::make();
+        message->setSubject(activitySubject());
+        message->setMessageBody(m_body, false);
+        std::weak_ptr<UIActivity> weakThis = weak_from_this();
+        UIApplication::sharedApplication()->openURL(message->mailtoURL(), {}, [weakThis](bool opened) {
+            if (auto activity = weakThis.lock())
+                activity->activityDidFinish(opened);
+        });
+    }
+
+private:
+    std::string m_body;
+};
+
+UIActivityViewController::BuiltInActivityMaker& saveToCameraRollActivityMaker()
+{
+    static UIActivityViewController::BuiltInActivityMaker maker;
+    return maker;
+}
+
+}
+
+void UIActivityViewController::setSaveToCameraRollActivityMaker(BuiltInActivityMaker maker)
+{
+    saveToCameraRollActivityMaker() = std::move(maker);
 }
 
 std::shared_ptr<UIActivityViewController> UIActivityViewController::make(
@@ -76,10 +134,14 @@ UIActivityViewController::UIActivityViewController(
     std::vector<UIActivityItem> items, std::vector<std::shared_ptr<UIActivity>> applicationActivities)
     : m_items(std::move(items))
     , m_applicationActivities(std::move(applicationActivities))
-    , m_builtInActivities { std::make_shared<CopyToPasteboardActivity>() }
+    , m_builtInActivities { std::make_shared<CopyToPasteboardActivity>(), std::make_shared<MailActivity>() }
     , m_popover(UIPopoverPresentationController::make())
 {
     std::erase(m_applicationActivities, nullptr);
+    if (auto& makeSaveActivity = saveToCameraRollActivityMaker()) {
+        if (auto save = makeSaveActivity())
+            m_builtInActivities.push_back(std::move(save));
+    }
     setModalPresentationStyle(UIModalPresentationStyle::OverCurrentContext);
 }
 
@@ -190,6 +252,7 @@ void UIActivityViewController::choose(std::shared_ptr<UIActivity> activity)
         return;
     m_hasChosen = true;
     auto type = activity->activityType();
+    activity->m_subject = subjectForActivityType(type);
     activity->prepareWithActivityItems(itemsForActivityType(type));
     auto keepAlive = sharedAs<UIActivityViewController>();
     // Strong: an activity may finish long after the sheet has gone and its presenter let go of it, and the

@@ -65,6 +65,11 @@ public:
 
     static constexpr const char* cancelTitle = "Cancel";
 
+    // The platform's "Save Image" lives with the photo library, which builds on this layer: the library installs
+    // the maker of its activity, and every sheet made afterwards offers it for picture items.
+    using BuiltInActivityMaker = std::function<std::shared_ptr<UIActivity>()>;
+    static void setSaveToCameraRollActivityMaker(BuiltInActivityMaker);
+
     void loadView() override;
     void viewWillAppear(bool animated) override;
 

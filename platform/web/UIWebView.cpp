@@ -15,6 +15,7 @@
 
 #include <webkit/webkit.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -24,6 +25,16 @@ namespace {
 NSTimeInterval scriptTimeoutSeconds = 10;
 // The web view's own scripts run in a world of their own, out of the page scripts' reach.
 constexpr const char* platformScriptWorld = "zorvanta-platform";
+// The page tells where it stands whenever it scrolls or changes size, so that the scroll view can follow it.
+constexpr const char* scrollMessageName = "zorvantaScroll";
+constexpr const char* scrollReportScript
+    = "(function () { var pending = false;"
+      " function report() { pending = false; var d = document.documentElement;"
+      " window.webkit.messageHandlers.zorvantaScroll.postMessage([window.scrollX, window.scrollY,"
+      " d ? d.scrollWidth : 0, d ? d.scrollHeight : 0]); }"
+      " function later() { if (!pending) { pending = true; setTimeout(report, 0); } }"
+      " window.addEventListener('scroll', later, { passive: true }); window.addEventListener('resize', later);"
+      " window.addEventListener('load', later); document.addEventListener('DOMContentLoaded', later); })();";
 // How long a frame-or-page question about a navigation may take before the navigation counts as the page's.
 constexpr guint navigationQuestionTimeoutMilliseconds = 1000;
 
@@ -199,9 +210,15 @@ public:
         g_signal_connect(webKitView, "notify::estimated-load-progress", G_CALLBACK(progressChanged), &view);
         g_signal_connect(webKitView, "resource-load-started", G_CALLBACK(resourceLoadStarted), &view);
         g_signal_connect(webKitView, "web-process-terminated", G_CALLBACK(webProcessTerminated), &view);
+        g_signal_connect(webkit_web_view_get_user_content_manager(webKitView),
+            (std::string("script-message-received::") + scrollMessageName).c_str(), G_CALLBACK(pageScrolled), &view);
     }
 
-    ~WebKitSignals() { g_signal_handlers_disconnect_by_data(m_view.m_webKitView, &m_view); }
+    ~WebKitSignals()
+    {
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(m_view.m_webKitView), &m_view);
+        g_signal_handlers_disconnect_by_data(m_view.m_webKitView, &m_view);
+    }
 
 private:
     static gboolean decidePolicy(
@@ -473,6 +490,27 @@ private:
         });
     }
 
+    static void pageScrolled(WebKitUserContentManager*, JSCValue* value, gpointer data)
+    {
+        auto& view = *static_cast<UIWebView*>(data);
+        if (!value || !jsc_value_is_array(value))
+            return;
+        double numbers[4] = {};
+        for (guint i = 0; i < 4; ++i) {
+            JSCValue* number = jsc_value_object_get_property_at_index(value, i);
+            numbers[i] = number && jsc_value_is_number(number) ? jsc_value_to_double(number) : 0;
+            if (number)
+                g_object_unref(number);
+            if (!std::isfinite(numbers[i]))
+                numbers[i] = 0;
+        }
+        double zoom = webkit_web_view_get_zoom_level(view.m_webKitView);
+        view.deliver([numbers = std::to_array(numbers), zoom](UIWebView& view, UIWebViewDelegate*) {
+            view.m_scrollView->followPage(
+                CGPointMake(numbers[0], numbers[1]), CGSizeMake(numbers[2], numbers[3]), zoom);
+        });
+    }
+
     static void resourceLoadStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data)
     {
         auto& view = *static_cast<UIWebView*>(data);
@@ -543,6 +581,27 @@ void UIWebView::didMake()
     g_object_ref_sink(m_webKitView);
     g_object_unref(settings);
     m_signals = std::make_unique<WebKitSignals>(*this);
+    webkit_user_content_manager_register_script_message_handler(
+        webkit_web_view_get_user_content_manager(m_webKitView), scrollMessageName, platformScriptWorld);
+    addScrollReportScript();
+    std::weak_ptr<UIWebView> weakView = sharedAs<UIWebView>();
+    m_scrollView->setPageScroller([weakView](CGPoint scroll) {
+        auto view = weakView.lock();
+        if (!view || !view->m_webKitView)
+            return;
+        char script[128];
+        std::snprintf(script, sizeof script, "window.scrollTo(%f, %f)", scroll.x, scroll.y);
+        evaluateScript(view->m_webKitView, script, platformScriptWorld, nullptr, [](JSCValue*, GError*) {});
+    });
+}
+
+void UIWebView::addScrollReportScript()
+{
+    WebKitUserScript* script
+        = webkit_user_script_new_for_world(scrollReportScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, platformScriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(m_webKitView), script);
+    webkit_user_script_unref(script);
 }
 
 void UIWebView::setUserAgentDefaults(std::shared_ptr<NSUserDefaults> defaults)
@@ -570,6 +629,7 @@ void UIWebView::startLoad(NSURLRequest request, std::function<void(WebKitWebView
     m_isWaitingForCookies = true;
     m_isRetryingAfterTrust = false;
     std::weak_ptr<UIWebView> weakView = sharedAs<UIWebView>();
+    WebKitEnvironment::followNetworkSettings(webkit_web_view_get_network_session(m_webKitView));
     WebKitEnvironment::handOverCookies(webkit_web_view_get_network_session(m_webKitView),
         [weakView, generation, load = std::move(load), expectedURI = std::move(expectedURI)] {
             auto view = weakView.lock();
@@ -782,6 +842,7 @@ void UIWebView::removeAllUserContent()
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_webKitView);
     webkit_user_content_manager_remove_all_style_sheets(manager);
     webkit_user_content_manager_remove_all_scripts(manager);
+    addScrollReportScript();
 }
 
 std::optional<NSData> UIWebView::resourceDataForURL(const NSURL& url)

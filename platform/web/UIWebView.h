@@ -48,7 +48,8 @@ public:
     std::shared_ptr<UIWebViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UIWebViewDelegate>& delegate) { m_delegate = delegate; }
 
-    // It fills the view; its content insets keep the page clear of bars laid over the view.
+    // It fills the view and follows the page's scrolling; its content insets keep the page clear of bars laid over
+    // the view.
     const std::shared_ptr<UIWebViewScrollView>& scrollView() const { return m_scrollView; }
     // Where the page shows, in this view's coordinates: the bounds less the scroll view's content insets.
     CGRect pageRect() const;
@@ -97,7 +98,8 @@ public:
     static void setScriptTimeout(NSTimeInterval);
 
     // Style sheets and scripts added to every page this view loads from now on (style sheets also to the page
-    // shown), in every frame for style sheets and in the page itself for scripts.
+    // shown), in every frame for style sheets and in the page itself for scripts. The platform's own script, which
+    // keeps the scroll view in step with the page, stays.
     void addUserStyleSheet(const std::string& css);
     void addUserScript(const std::string& source, UIWebViewScriptInjectionTime);
     void removeAllUserContent();
@@ -136,6 +138,7 @@ private:
     void deliver(std::function<void(UIWebView&, UIWebViewDelegate*)> report);
     void reportFailure(const NSError&);
     void fitPageIfAsked();
+    void addScrollReportScript();
 
     WebKitWebView* m_webKitView { nullptr };
     std::weak_ptr<UIWebViewDelegate> m_delegate;

@@ -1,31 +1,30 @@
 #pragma once
 
-#include "platform/graphics/UIEdgeInsets.h"
-#include "platform/ui/UIView.h"
+#include "platform/ui/UIScrollView.h"
 
+#include <functional>
 #include <memory>
 
-// The scroll view of a web view: the page scrolls inside WebKit, so what the application sets here are the insets
-// that keep the page clear of bars laid over it. The host shows the page in the web view's bounds less the content
-// insets; the scroll indicators live inside WebKit's page area, so indicator insets beyond the content insets are
-// kept for the application but change nothing on screen. Main thread only.
-class UIWebViewScrollView : public UIView {
+// The scroll view of a web view. The page scrolls inside WebKit; this scroll view follows it: its content size and
+// offset are the page's (in points, at the page's zoom; an offset of minus the top and left insets is the page's
+// top left), its zoom scale is the page's zoom, and its delegate hears DidScroll and DidZoom when the page moves.
+// Setting the offset here scrolls the page. Its content insets keep the page clear of bars laid over it: the host
+// shows the page in the web view's bounds less the insets. Main thread only.
+class UIWebViewScrollView : public UIScrollView {
 public:
     static std::shared_ptr<UIWebViewScrollView> make(CGRect frame = CGRectZero);
 
-    UIEdgeInsets contentInset() const { return m_contentInset; }
-    void setContentInset(UIEdgeInsets insets) { m_contentInset = insets; }
-    UIEdgeInsets scrollIndicatorInsets() const { return m_scrollIndicatorInsets; }
-    void setScrollIndicatorInsets(UIEdgeInsets insets) { m_scrollIndicatorInsets = insets; }
-    // Whether a tap on the status bar scrolls the page to the top; YES by default.
-    bool scrollsToTop() const { return m_scrollsToTop; }
-    void setScrollsToTop(bool scrollsToTop) { m_scrollsToTop = scrollsToTop; }
+    // For the web view: where the page now stands, in CSS pixels at the zoom.
+    void followPage(CGPoint pageScroll, CGSize pageSize, double zoom);
+    // For the web view: scrolls the page to a point in CSS pixels when the offset is set from outside.
+    using PageScroller = std::function<void(CGPoint pageScroll)>;
+    void setPageScroller(PageScroller scroller) { m_pageScroller = std::move(scroller); }
 
 protected:
     explicit UIWebViewScrollView(CGRect frame);
+    void contentOffsetDidChange() override;
 
 private:
-    UIEdgeInsets m_contentInset;
-    UIEdgeInsets m_scrollIndicatorInsets;
-    bool m_scrollsToTop { true };
+    PageScroller m_pageScroller;
+    bool m_isFollowingPage { false };
 };

@@ -6,6 +6,7 @@
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/web/ConnectToProxy.h"
 #include "platform/web/GLibMainLoop.h"
 
 #include <webkit/webkit.h>
@@ -20,6 +21,8 @@ namespace {
 struct SessionState {
     WebKitNetworkSession* session { nullptr };
     std::vector<NSHTTPCookie> handedCookies;
+    // The connect-to rules the session follows; empty while it connects as the system says.
+    std::vector<std::string> connectToRules;
 };
 
 std::map<std::string, SessionState>& sessionsByHome()
@@ -139,11 +142,44 @@ void WebKitEnvironment::handOverCookies(WebKitNetworkSession* session, std::func
     handOver->finishOne();
 }
 
+void WebKitEnvironment::followNetworkSettings(WebKitNetworkSession* session)
+{
+    auto* state = stateOfSession(session);
+    if (!state)
+        return;
+    auto rules = NetworkSettings::fromEnvironment().connectToRules;
+    if (rules == state->connectToRules)
+        return;
+    state->connectToRules = rules;
+    if (rules.empty()) {
+        webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+        return;
+    }
+    auto& proxy = ConnectToProxy::shared();
+    proxy.setRules(rules);
+    if (!proxy.port())
+        return;
+    std::string proxyURI = "socks5://127.0.0.1:" + std::to_string(proxy.port());
+    // Loopback addresses need no rule; they stay direct.
+    const char* const direct[] = { "localhost", "127.0.0.0/8", "::1", nullptr };
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxyURI.c_str(), direct);
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+}
+
 bool WebKitEnvironment::trustCertificateOfExtraAuthority(
     WebKitNetworkSession* session, GTlsCertificate* certificate, const std::string& host)
 {
-    std::string authorityPath = NetworkSettings::fromEnvironment().extraCertificateAuthorityPath;
+    NetworkSettings settings = NetworkSettings::fromEnvironment();
+    const std::string& authorityPath = settings.extraCertificateAuthorityPath;
     if (authorityPath.empty() || !certificate)
+        return false;
+    std::string name = host;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool isLoopbackName = name == "localhost" || name == "::1" || name == "[::1]" || name.starts_with("127.");
+    bool isRuleHost = std::any_of(settings.connectToRules.begin(), settings.connectToRules.end(),
+        [&](const std::string& rule) { return ConnectToProxy::ruleHost(rule) == name; });
+    if (!isLoopbackName && !isRuleHost)
         return false;
     GError* error = nullptr;
     GTlsDatabase* database = g_tls_file_database_new(authorityPath.c_str(), &error);

@@ -22,8 +22,14 @@ public:
     // nothing changed.
     static void handOverCookies(WebKitNetworkSession*, std::function<void()> handedOver);
 
+    // Points the session's connections at the network layer's connect-to rules (a test setting) when there are
+    // any, through a loopback proxy (ConnectToProxy); without rules the session connects as the system says.
+    // Called before every load, as the settings are read from the environment.
+    static void followNetworkSettings(WebKitNetworkSession*);
+
     // With the network layer's extra certificate authority configured (a test setting), whether that authority
-    // issued this certificate for the host; the certificate is then trusted for the host in the session.
+    // issued this certificate for the host, which must be a loopback name or a host of a connect-to rule; the
+    // certificate is then trusted for that host alone in the session.
     static bool trustCertificateOfExtraAuthority(WebKitNetworkSession*, GTlsCertificate*, const std::string& host);
 
     // A phone's (or a tablet's) browser of the system version the device reports.

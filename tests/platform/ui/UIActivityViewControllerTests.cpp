@@ -1,8 +1,10 @@
 #include "platform/ui/UIActivityViewController.h"
 
 #include "platform/foundation/NSURL.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/AlertPanelView.h"
 #include "platform/ui/UIActivityItemSource.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UIPopoverPresentationController.h"
@@ -149,6 +151,39 @@ TEST_F(UIActivityViewControllerTest, ASheetNobodyKeepsStillHearsAnActivityThatFi
     activity->activityDidFinish(false);
     EXPECT_EQ(outcomes, std::vector<std::string> { "test.open yes" });
     EXPECT_TRUE(weakSheet.expired());
+}
+
+// The desktop's mail program gets the texts of the items under the sheet's subject; a sheet of pictures only, or a
+// desktop without a mail program, offers no Mail.
+TEST_F(UIActivityViewControllerTest, MailGoesToTheDesktopsMailProgramWithTheSubjectLine)
+{
+    std::vector<std::string> opened;
+    bool hasMailProgram = true;
+    UIApplication::sharedApplication()->setURLOpener(
+        [&](const NSURL& url) {
+            opened.push_back(url.absoluteString());
+            return true;
+        },
+        [&](const NSURL& url) { return url.scheme() != "mailto" || hasMailProgram; });
+    auto sheet = present();
+    ASSERT_EQ(titles(*sheet), (std::vector<std::string> { "Open Outside", "Copy", "Mail", "Cancel" }));
+    ui->tap(*sheet->panelView()->buttons()[2]);
+    ui->advance(0.5);
+    EXPECT_EQ(opened,
+        std::vector<std::string> {
+            "mailto:?subject=Zorvanta&body=https%3A%2F%2Fexample.com%2Fresult%3Fq%3D1%0D%0Amarker" });
+    EXPECT_EQ(outcomes, std::vector<std::string> { UIActivityTypeMail + " yes" });
+
+    hasMailProgram = false;
+    auto without = present();
+    EXPECT_EQ(titles(*without), (std::vector<std::string> { "Open Outside", "Copy", "Cancel" }));
+    without->dismissViewControllerAnimated(false);
+
+    hasMailProgram = true;
+    auto pictures = UIActivityViewController::make({ UIImage::make(nullptr) });
+    for (auto& offered : pictures->availableActivities())
+        EXPECT_NE(offered->activityType(), UIActivityTypeMail);
+    UIApplication::sharedApplication()->resetForTesting();
 }
 
 class UIActivityViewControllerOnTabletTest : public UIActivityViewControllerTest {

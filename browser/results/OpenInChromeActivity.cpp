@@ -1,0 +1,3 @@
+#include "browser/results/OpenInChromeActivity.h"
+
+void OpenInChromeActivity::performActivity() { UIChromeActivity::performActivity(); }

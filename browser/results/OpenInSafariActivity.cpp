@@ -1,0 +1,3 @@
+#include "browser/results/OpenInSafariActivity.h"
+
+void OpenInSafariActivity::performActivity() { UISafariActivity::performActivity(); }
