@@ -216,7 +216,13 @@ private:
 class RecordingLibrary final : public VDAssetManager {
 public:
     static std::shared_ptr<RecordingLibrary> make() { return std::shared_ptr<RecordingLibrary>(new RecordingLibrary); }
-    void saveImageData(const NSData& data, const std::shared_ptr<UIViewController>&) override { saved.push_back(data); }
+    void saveImageData(const NSData& data, const std::shared_ptr<UIViewController>&,
+        std::function<void(bool)> completion) override
+    {
+        saved.push_back(data);
+        if (completion)
+            completion(true);
+    }
     void photoAccessForController(
         const std::shared_ptr<UIViewController>&, std::function<void()> allowed, std::function<void()>) override
     {

@@ -2,15 +2,19 @@
 
 #include "app/AppDelegate.h"
 #include "app/InstallScreens.h"
+#include "app/PopEditViewController.h"
 #include "app/StartViewController.h"
+#include "browser/results/WebViewController.h"
 #include "editor/KWCropView.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationBar.h"
 
 namespace {
 
 // The running application's road: the home screen with the screens installed as at start-up, a picture chosen,
-// the editor, a crop by hand, and the search on loopback engines. No results browser is installed yet, so the
-// lead's results open outside.
+// the editor, a crop by hand, the search on loopback engines, the results browser, its edit button back to the
+// editor, and Back into the browser again.
 class EditorRoadTest : public EditorLoopbackTest {
 protected:
     void SetUp() override
@@ -24,6 +28,7 @@ protected:
         installScreens();
         home = StartViewController::make();
         home->setAssetManager(library);
+        PopEditViewController::install();
         navigation = AppDelegate::navigationControllerWithRootViewController(home);
         ui->window().setRootViewController(navigation);
         ui->advance(0.3);
@@ -33,6 +38,9 @@ protected:
         if (auto top = std::dynamic_pointer_cast<EditViewController>(navigation->topViewController()))
             top->searchCancel();
         NSLogSetObserver(nullptr);
+        UINavigationController::setShouldPopItemHandler(nullptr);
+        WebViewController::setEditorMaker(nullptr);
+        SearchingViewController::setResultsBrowser(nullptr, nullptr);
         SearchingViewController::setEditorMaker(nullptr);
         SearchingViewController::setEditorWithPictureMaker(nullptr);
         StartViewController::setEditorWarmUp(nullptr);
@@ -75,16 +83,38 @@ TEST_F(EditorRoadTest, AChosenPictureIsCroppedInTheEditorAndItsCutIsSearched)
     EXPECT_EQ(editor->finalImage()->size(), CGSizeMake(400, 300));
 
     editor->search();
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
-    EXPECT_NE(opened[0].find("https://lens.google.test/"), std::string::npos);
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::dynamic_pointer_cast<WebViewController>(navigation->topViewController()) != nullptr; }));
+    auto browser = std::dynamic_pointer_cast<WebViewController>(navigation->topViewController());
     bool uploaded = false;
     for (auto& request : https->requests())
         uploaded = uploaded || (request.method == "POST" && request.path == "/v3/upload");
     EXPECT_TRUE(uploaded);
+    EXPECT_TRUE(opened.empty());
+    // The fixture searches on Google alone: one page.
+    ASSERT_TRUE(waitUntil([&] { return !navigation->isInTransition(); }));
+    ASSERT_EQ(browser->webs().size(), 1u);
     ui->advance(1);
-    // Without a results browser the editor stays, ready for the next search.
-    EXPECT_EQ(navigation->topViewController(), editor);
-    EXPECT_FALSE(editor->isSearching());
+    // The browser took the editor's place.
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->viewControllers()[1], browser);
+
+    // The edit button opens a new editor on the searched cut, under the corner transition.
+    browser->edit();
+    ui->advance(1);
+    auto again = std::dynamic_pointer_cast<EditViewController>(navigation->topViewController());
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, editor);
+    EXPECT_TRUE(again->needsCornerAnimator());
+    ASSERT_TRUE(waitUntil([&] { return again->finalImage() != nullptr; }));
+    EXPECT_EQ(again->finalImage()->size(), CGSizeMake(400, 300));
+
+    // Back flies the picture into the browser's corner.
+    ui->tap(*navigation->navigationBar()->backButton());
+    ui->advance(1);
+    EXPECT_EQ(navigation->topViewController(), browser);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(navigation->isInTransition());
 }
 
 }
