@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSData.h"
 #include "tests/support/engine_server/EngineServer.h"
+#include "tests/support/engine_server/GalleryPages.h"
 #include "tests/support/engine_server/SamplePictures.h"
 
 #include <cstdio>
@@ -181,6 +182,7 @@ void EnginePlays::install(EngineServer& server)
     server.route("", "/status/*", [](const RecordedRequest& request) {
         return EngineAnswer::statusPage(std::atoi(request.path.substr(std::string("/status/").size()).c_str()));
     });
+    GalleryPages::install(server);
 }
 
 PropertyListDictionary EnginePlays::engineHostsConfig()

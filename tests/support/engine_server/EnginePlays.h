@@ -24,6 +24,7 @@ class EngineServer;
 //   GET  /pages/gallery.html a web page with images (relative, protocol-relative and absolute);
 //                            /pages/plain.html has none
 //   GET  /status/CODE        that status with a short text body
+//   GET  /gallery/...        web pages for the page image-list loader (GalleryPages.h)
 //
 // A malformed upload gets a 400 whose body says what was wrong.
 class EnginePlays {
