@@ -1,3 +1,5 @@
 #include "app/InstallScreens.h"
 
-void installScreens() { }
+#include "browser/pageimages/InstallPageImages.h"
+
+void installScreens() { installPageImages(); }
