@@ -200,7 +200,7 @@ TEST_F(PageDownloaderTests, BadPagesEndInDefinedResults)
         auto loader = start("/gallery/big-data.html");
         ASSERT_TRUE(runUntil([&] { return delegate->hasEnded(); }));
         ASSERT_EQ(listSizes(), std::vector<size_t> { 3 });
-        EXPECT_EQ(delegate->lists[0][0].rfind("data:image/svg+xml;base64,", 0), 0u);
+        EXPECT_EQ(delegate->lists[0][0].rfind("data:image/png;base64,", 0), 0u);
         EXPECT_GT(delegate->lists[0][0].size(), 4u * 1024 * 1024);
         EXPECT_NE(delegate->lists[0][0], delegate->lists[0][1]);
     }

@@ -252,6 +252,8 @@ TEST_F(PageImagesViewControllerTests, ImagePageURLHandsTheRunningDownloadToTheSe
     auto downloader = grid->imageDownloader();
     ASSERT_TRUE(downloader);
     ASSERT_TRUE(runUntil([&] { return top() != grid; }));
+    ASSERT_TRUE(grid->progressView());
+    EXPECT_TRUE(grid->progressView()->superview()) << "the grid left its bar in the navigation bar";
     auto searching = std::dynamic_pointer_cast<SearchingViewController>(top());
     ASSERT_TRUE(searching);
     EXPECT_EQ(searching->imageDownloader(), downloader) << "the same download, not a new one";
@@ -260,6 +262,9 @@ TEST_F(PageImagesViewControllerTests, ImagePageURLHandsTheRunningDownloadToTheSe
     EXPECT_TRUE(grid->images().empty());
     EXPECT_FALSE(grid->pageDownloader() && grid->pageDownloader()->isRunning());
     EXPECT_TRUE(grid->keepProgressViewWhenDisappearing());
+    wait(0.5);
+    ASSERT_TRUE(grid->progressView());
+    EXPECT_EQ(searching->progressView(), grid->progressView()) << "the bar stays in place for the next screen";
     size_t largeRequests = 0;
     for (const auto& request : http->requests())
         largeRequests += request.path == "/images/large.jpg";
@@ -305,4 +310,36 @@ TEST_F(PageImagesViewControllerTests, TheGridDrawsThumbnailsSpinnersAndPlacehold
     CGPixel running = UIHarness::pixelAt(*screenshot, CGPointMake(cellCenter(6).x - 30, cellCenter(6).y - 30));
     EXPECT_EQ(running.red, 255) << "the running item's picture is hidden";
     EXPECT_EQ(ui->visibleTexts().empty(), false);
+}
+
+TEST_F(PageImagesViewControllerTests, BigDataURLsAndThousandsOfImagesEndInDefinedResults)
+{
+    {
+        SCOPED_TRACE("data: URLs of several MB become thumbnails, and their pictures are let go");
+        auto grid = pushGridForPage("/gallery/big-data.html");
+        ASSERT_TRUE(runUntil([&] { return !grid->pageDownloader() && downloadedCount(*grid) == 3; }, 60))
+            << grid->images().size() << " items, " << downloadedCount(*grid) << " done, "
+            << grid->imagesURLsWithError().size() << " failed, " << grid->imageDownloaders().size() << " running, page "
+            << (grid->pageDownloader() ? "loading" : "done");
+        for (const auto& entry : grid->images()) {
+            auto download = std::get<std::shared_ptr<ImageDownload>>(entry);
+            EXPECT_TRUE(download->thumbnail());
+        }
+        EXPECT_EQ(presentedAlert(), nullptr);
+        navigation->popViewControllerAnimated(false);
+        ui->drain();
+    }
+    {
+        SCOPED_TRACE("thousands of images: all listed, four downloading, all stopped on leaving");
+        auto grid = pushGridForPage("/gallery/2000.html");
+        ASSERT_TRUE(runWatching(
+            *grid, [&] { return grid->images().size() == 2000 && downloadedCount(*grid) >= 20; }, 90));
+        EXPECT_LE(mostRunning, PageImagesViewController::maximumRunningDownloads);
+        navigation->popViewControllerAnimated(false);
+        ui->drain();
+        size_t requests = http->requestCount();
+        wait(0.5);
+        EXPECT_TRUE(grid->imageDownloaders().empty());
+        EXPECT_LE(http->requestCount(), requests + 4) << "no new download starts after leaving";
+    }
 }

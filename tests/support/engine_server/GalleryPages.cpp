@@ -4,7 +4,9 @@
 #include "tests/support/engine_server/EngineServer.h"
 #include "tests/support/engine_server/SamplePictures.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -25,12 +27,35 @@ std::string page(const std::string& body)
 // Keeps the page loading for 3 s: an async script delays the load event until it has come.
 const std::string slowScript = "<script async src=\"/gallery/slow.js\"></script>";
 
-// A picture of about `length` bytes: a small SVG whose comment carries the padding.
-std::string paddedDataURL(size_t length)
+uint32_t crc32(std::string_view bytes)
 {
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><!--" + std::string(length, ' ')
-        + "--><rect width='40' height='30' fill='teal'/></svg>";
-    return "data:image/svg+xml;base64," + NSData::fromString(svg).base64EncodedString();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of about `length` bytes as a data: URL: a small picture with a text chunk of spaces after its header.
+std::string paddedDataURL(size_t length, char fill)
+{
+    std::string png = SamplePictures::picture("png", 40, 30).value();
+    std::string body = "tEXtComment" + std::string(1, '\0') + std::string(length, fill);
+    uint32_t size = uint32_t(body.size() - 4);
+    uint32_t crc = crc32(body);
+    std::string chunk;
+    for (uint32_t value : { size }) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char((value >> shift) & 0xFF);
+    }
+    chunk += body;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += char((crc >> shift) & 0xFF);
+    // After the 8-byte signature and the 25-byte header chunk.
+    png.insert(33, chunk);
+    return "data:image/png;base64," + NSData::fromString(png).base64EncodedString();
 }
 
 }
@@ -97,8 +122,8 @@ void GalleryPages::install(EngineServer& server)
         EngineAnswer::html(
             page(imageTags(1, 1) + imageTags(2, 2) + imageTags(1, 1) + imageTags(3, 3) + imageTags(1, 1))));
     server.route("GET", "/gallery/big-data.html", [](const RecordedRequest&) {
-        static const std::string body = page("<img src=\"" + paddedDataURL(3 * 1024 * 1024) + "\"><img src=\""
-            + paddedDataURL(3 * 1024 * 1024 + 1) + "\">" + imageTags(1, 1));
+        static const std::string body = page("<img src=\"" + paddedDataURL(3 * 1024 * 1024, ' ') + "\"><img src=\""
+            + paddedDataURL(3 * 1024 * 1024, '.') + "\">" + imageTags(1, 1));
         return EngineAnswer::html(body);
     });
 }
