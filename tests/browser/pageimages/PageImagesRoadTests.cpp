@@ -39,9 +39,21 @@ protected:
 
     void TearDown() override
     {
-        // The lead engine's upload ends before the case does.
-        runUntil([&] { return https->requestCount() > 0; }, 5);
-        wait(0.5);
+        // The search ends before the case does: quiet for a second, or five seconds at most, so that no search
+        // outlives it.
+        auto started = std::chrono::steady_clock::now();
+        auto quietSince = started;
+        size_t seen = https->requestCount() + http->requestCount();
+        while (std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)
+            && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+            wait(0.05);
+            if (size_t now = https->requestCount() + http->requestCount(); now != seen) {
+                seen = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+        }
+        navigation->popToRootViewControllerAnimated(false);
+        wait(1);
         PageImagesTest::TearDown();
         SharedImageDownloaderDelegate::setPageImagesControllerMaker(nullptr);
         UIPasteboard::generalPasteboard()->resetForTesting();
