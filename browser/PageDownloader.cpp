@@ -70,6 +70,7 @@ void PageDownloader::downloadWithURL(const NSURL& url)
     m_isIndicatorOn = true;
     m_lastImagesURLsCount = 0;
     m_hasDetectedContentType = false;
+    m_didFindImage = false;
     m_webview = ProxiedWebView::make();
     m_session = PageDownloaderURLProtocol::newSessionWithDelegate(shared_from_this(), m_webview->requestIdentifier());
     m_webview->setDelegate(shared_from_this());
@@ -141,9 +142,17 @@ void PageDownloader::contentTypeDetected(const std::optional<std::string>& MIMET
     if (MIMEType && type == "text/html")
         return;
     cancel();
-    if (MIMEType && type.find("image/") != std::string::npos)
-        return;
     auto weakSelf = weak_from_this();
+    if (MIMEType && type.find("image/") != std::string::npos) {
+        m_didFindImage = true;
+        App::runInMainQueue([weakSelf] {
+            auto self = weakSelf.lock();
+            auto delegate = self ? self->pageDelegate() : nullptr;
+            if (delegate && delegate->implementsPageDownloaderDidFindImage())
+                delegate->pageDownloaderDidFindImage(self);
+        });
+        return;
+    }
     std::string named = MIMEType.value_or("(null)");
     App::runInMainQueue([weakSelf, named] {
         auto self = weakSelf.lock();

@@ -46,6 +46,8 @@ public:
     const std::shared_ptr<ProxiedWebView>& webview() const { return m_webview; }
     int64_t lastImagesURLsCount() const { return m_lastImagesURLsCount; }
     bool isRunning() const { return m_webview != nullptr; }
+    // The page's answer was a picture, and the loader stopped for it.
+    bool didFindImage() const { return m_didFindImage; }
     // The running load's byte counts; null once it has stopped.
     std::shared_ptr<PageDownloaderProgressTracker> tracker() const;
 
@@ -74,4 +76,5 @@ private:
     float m_progress { 0 };
     bool m_hasDetectedContentType { false };
     bool m_isIndicatorOn { false };
+    bool m_didFindImage { false };
 };

@@ -18,6 +18,10 @@ public:
         const std::shared_ptr<PageDownloader>&, const std::vector<std::string>&)
     {
     }
+    // The page's answer is a picture: the loader has stopped without a report, for the image downloader beside it
+    // to take over. Told so that an owner whose image downloader refused that answer (an error status) can end.
+    virtual bool implementsPageDownloaderDidFindImage() const { return false; }
+    virtual void pageDownloaderDidFindImage(const std::shared_ptr<PageDownloader>&) { }
     // The page has loaded, the last extraction is done and the loader has stopped.
     virtual bool implementsPageDownloaderDidFinish() const { return false; }
     virtual void pageDownloaderDidFinish(const std::shared_ptr<PageDownloader>&) { }

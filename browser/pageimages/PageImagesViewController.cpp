@@ -5,6 +5,7 @@
 #include "app/ProgressView.h"
 #include "app/PushAnimator.h"
 #include "app/TransitionAnimator.h"
+#include "browser/DownloaderError.h"
 #include "browser/ImageDownload.h"
 #include "browser/ImageDownloader.h"
 #include "browser/PageDownloader.h"
@@ -464,6 +465,17 @@ void PageImagesViewController::pageDownloaderDidFinish(const std::shared_ptr<Pag
         downloaderDidFailWithError(nullptr, App::errorWithMessage("No images found."));
 }
 
+void PageImagesViewController::pageDownloaderDidFindImage(const std::shared_ptr<PageDownloader>&)
+{
+    failIfNeitherPageNorImage();
+}
+
+void PageImagesViewController::failIfNeitherPageNorImage()
+{
+    if (m_isURLNoImage && m_pageDownloader && m_pageDownloader->didFindImage())
+        downloaderDidFailWithError(m_imageDownloader, DownloaderError::notAnImage());
+}
+
 void PageImagesViewController::imageDownloaderDidConfirmIsImage(
     const std::shared_ptr<ImageDownloader>& downloader, bool isImage)
 {
@@ -472,6 +484,8 @@ void PageImagesViewController::imageDownloaderDidConfirmIsImage(
     if (!isImage) {
         // The downloader turned the indicator off; the page load goes on.
         App::networkIndicator(true);
+        m_isURLNoImage = true;
+        failIfNeitherPageNorImage();
         return;
     }
     if (m_pageDownloader)

@@ -83,6 +83,8 @@ public:
     bool implementsPageDownloaderDidExtractedImagesURLs() const override { return true; }
     void pageDownloaderDidExtractedImagesURLs(
         const std::shared_ptr<PageDownloader>&, const std::vector<std::string>&) override;
+    bool implementsPageDownloaderDidFindImage() const override { return true; }
+    void pageDownloaderDidFindImage(const std::shared_ptr<PageDownloader>&) override;
     bool implementsPageDownloaderDidFinish() const override { return true; }
     void pageDownloaderDidFinish(const std::shared_ptr<PageDownloader>&) override;
     bool implementsImageDownloaderDidConfirmIsImage() const override { return true; }
@@ -98,6 +100,9 @@ private:
     void thumbnailDownloadDidFail(const std::shared_ptr<ImageDownloader>&);
     void thumbnailDownloadDidFinish(const std::shared_ptr<ImageDownloader>&, const std::shared_ptr<ImageDownload>&);
     void thumbnailDownloadDidEnd(const std::shared_ptr<ImageDownloader>&);
+    // The page answered with a picture type and the image download refused it (an error status): nobody else
+    // would end the grid.
+    void failIfNeitherPageNorImage();
     std::optional<size_t> indexOfDownloader(const std::shared_ptr<ImageDownloader>&) const;
     void removeDownloader(const std::shared_ptr<ImageDownloader>&);
     std::shared_ptr<PageImagesViewController> self();
@@ -119,6 +124,8 @@ private:
     // The page load and the grid's own image download may both fail for the same cause: the user hears of one.
     bool m_hasReportedFailure { false };
     bool m_hasLeft { false };
+    // The grid's own image download found the URL no picture (the page load decides then).
+    bool m_isURLNoImage { false };
     // The insets applied for the navigation bar and the safe area, which the platform does not add by itself.
     UIEdgeInsets m_barInsets {};
 };

@@ -219,6 +219,8 @@ TEST_F(PageImagesViewControllerTests, UnsupportedTypeAndFailuresReachTheUserOnce
         // Nothing listens there: the page load and the grid's own image download both fail.
         { "http://127.0.0.1:9/gallery/3.html", std::nullopt },
         { http->url("/gallery/loop"), std::nullopt },
+        // A picture type on an error answer: the page load takes it for a picture, the image download refuses it.
+        { http->url("/gallery/missing.png"), "URL is not an image." },
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.url);

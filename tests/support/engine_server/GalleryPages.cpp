@@ -101,6 +101,9 @@ void GalleryPages::install(EngineServer& server)
     server.route("GET", "/gallery/moves.html",
         EngineAnswer::html(page(imageTags(9, 9)
             + "<script>setTimeout(function () { location.replace('/gallery/3.html'); }, 300);</script>" + slowScript)));
+    auto missing = EngineAnswer::picture(SamplePictures::picture("png").value(), "image/png");
+    missing.status = 404;
+    server.route("GET", "/gallery/missing.png", missing);
     server.route("GET", "/gallery/loop", EngineAnswer::redirect("/gallery/loop"));
     server.route("GET", "/gallery/throws.html",
         EngineAnswer::html(page(imageTags(1, 2)

@@ -13,6 +13,7 @@ class EngineServer;
 //                              are added; the page loads for about 3 s
 //   GET /gallery/never.html    2 images whose bodies never come, so the page never finishes
 //   GET /gallery/moves.html    a page that replaces itself by /gallery/3.html while it loads
+//   GET /gallery/missing.png   a 404 answer with an image type and a picture as its body
 //   GET /gallery/loop          a redirect to itself, for ever
 //   GET /gallery/throws.html   a page on which any extraction throws
 //   GET /gallery/frames.html   one image and a frame (/gallery/frame.html) with images of its own
