@@ -46,9 +46,7 @@ void GalleryOf200(benchmark::State& state)
         auto grid = PageImagesViewController::initWithURL(page);
         grid->view()->setFrame(CGRectMake(0, 0, 375, 667));
         bool done = GLibMainLoop::runUntil(
-            [&] {
-                return untilAll ? size_t(grid->imagesDownloadedCount()) == galleryCount : hasThumbnail(*grid);
-            },
+            [&] { return untilAll ? size_t(grid->imagesDownloadedCount()) == galleryCount : hasThumbnail(*grid); },
             120);
         if (!done) {
             state.SkipWithError("the grid did not get its thumbnails");
