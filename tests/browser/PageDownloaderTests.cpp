@@ -11,6 +11,7 @@
 #include "platform/web/ProxiedWebView.h"
 #include "tests/browser/PageDownloaderTestSupport.h"
 #include "tests/support/engine_server/GalleryPages.h"
+#include "tests/support/engine_server/TestNetworkEnvironment.h"
 
 #include <cmath>
 
@@ -131,6 +132,24 @@ TEST_F(PageDownloaderTests, ContentTypeOfThePageDecidesItsRoad)
         EXPECT_FALSE(loader->isRunning());
         EXPECT_TRUE(NSURLProtocol::registeredClasses().empty());
     }
+}
+
+TEST_F(PageDownloaderTests, HTTPSPageIsListedThroughTheTunnelAndItsTypeStillDecides)
+{
+    auto https = EngineServer::make({ .isSecure = true });
+    TestNetworkEnvironment network;
+    auto loader = PageDownloader::downloadWithURL(*NSURL::URLWithString(https->url("/gallery/3.html")), delegate);
+    ASSERT_TRUE(runUntil([&] { return delegate->hasEnded(); }));
+    EXPECT_TRUE(delegate->errors.empty()) << delegate->errors[0].localizedDescription();
+    EXPECT_EQ(listSizes(), std::vector<size_t> { 3 });
+
+    delegate = std::make_shared<RecordingPageDelegate>();
+    auto pdf = PageDownloader::downloadWithURL(*NSURL::URLWithString(https->url("/gallery/document.pdf")), delegate);
+    ASSERT_TRUE(runUntil([&] { return delegate->hasEnded(); }));
+    runFor(0.3);
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0].localizedDescription(), "Content type not supported: application/pdf");
+    https->stop();
 }
 
 TEST_F(PageDownloaderTests, FramesAreNeverFetched)
