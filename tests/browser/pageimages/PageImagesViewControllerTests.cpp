@@ -260,12 +260,12 @@ TEST_F(PageImagesViewControllerTests, ImagePageURLHandsTheRunningDownloadToTheSe
     ASSERT_TRUE(searching);
     EXPECT_EQ(searching->imageDownloader(), downloader) << "the same download, not a new one";
     EXPECT_EQ(downloader->delegate().get(), static_cast<DownloaderDelegate*>(searching.get()));
-    EXPECT_EQ(presentedAlert(), nullptr);
+    EXPECT_EQ(presentedAlert(), nullptr) << (presentedAlert() ? presentedAlert()->message().value_or("") : "");
     EXPECT_TRUE(grid->images().empty());
     EXPECT_FALSE(grid->pageDownloader() && grid->pageDownloader()->isRunning());
     EXPECT_TRUE(grid->keepProgressViewWhenDisappearing());
-    wait(0.5);
-    ASSERT_TRUE(grid->progressView());
+    // The next screen takes the bar once it is about to appear.
+    EXPECT_TRUE(runUntil([&] { return searching->progressView() != nullptr; }, 10));
     EXPECT_EQ(searching->progressView(), grid->progressView()) << "the bar stays in place for the next screen";
     size_t largeRequests = 0;
     for (const auto& request : http->requests())
