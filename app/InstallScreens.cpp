@@ -1,6 +1,7 @@
 #include "app/InstallScreens.h"
 
 #include "app/StartViewController.h"
+#include "browser/pageimages/InstallPageImages.h"
 #include "browser/results/InstallResultsBrowser.h"
 #include "editor/InstallEditor.h"
 
@@ -8,4 +9,5 @@ void installScreens()
 {
     installEditor(StartViewController::setEditorWarmUp);
     installResultsBrowser();
+    installPageImages();
 }

@@ -28,14 +28,18 @@ void SharedDownloaderDelegate::downloaderDidChangeProgress(const std::shared_ptr
 void SharedDownloaderDelegate::downloaderDidFailWithError(const std::shared_ptr<Downloader>&, const NSError& error)
 {
     auto controller = this->controller();
-    if (!controller)
+    if (!controller || m_isShowingFailure)
         return;
+    m_isShowingFailure = true;
     if (auto* downloaderController = this->downloaderController()) {
         if (auto progressView = downloaderController->progressView())
             progressView->removeFromSuperview();
     }
     std::weak_ptr<UIViewController> weakController = controller;
-    App::showAlertForController(*controller, "Oops!", error.localizedDescription(), [weakController] {
+    std::weak_ptr<SharedDownloaderDelegate> weakSelf = shared_from_this();
+    App::showAlertForController(*controller, "Oops!", error.localizedDescription(), [weakController, weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->m_isShowingFailure = false;
         auto controller = weakController.lock();
         if (!controller)
             return;

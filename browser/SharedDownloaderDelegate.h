@@ -9,7 +9,8 @@ class UIViewController;
 
 // Turns a screen's download reports into that screen's progress bar, and a failure into the alert "Oops!" followed
 // by the way back (in the extension, the end of the request). The screen owns it, is itself the downloader's
-// delegate and passes the reports on. Main thread.
+// delegate and passes the reports on. While its alert stands, a further failure is not shown again: the user
+// hears of a failure once, and goes back once. Main thread.
 class SharedDownloaderDelegate : public DownloaderDelegate,
                                  public std::enable_shared_from_this<SharedDownloaderDelegate> {
 public:
@@ -29,4 +30,5 @@ protected:
 
 private:
     std::weak_ptr<UIViewController> m_controller;
+    bool m_isShowingFailure { false };
 };

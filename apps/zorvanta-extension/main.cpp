@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/InstallScreens.h"
+#include "browser/pageimages/PageImagesViewController.h"
 #include "extension/ExtensionViewController.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIColor.h"
@@ -59,6 +60,14 @@ int main(int argc, char** argv)
     NSRunLoop::adoptCurrentThreadAsMain();
     UIWebView::setUserAgentDefaults(App::userDefaults());
     installScreens();
+    // A page's images handed over by the page script open in the grid.
+    ExtensionViewController::setPageImagesListControllerMaker(
+        [](std::vector<NSURL> urls) -> std::shared_ptr<UIViewController> {
+            std::vector<std::string> texts;
+            for (auto& url : urls)
+                texts.push_back(url.absoluteString());
+            return PageImagesViewController::initWithImagesURLs(std::move(texts));
+        });
 
     // The host's own flags go to the host; the rest is what was shared.
     std::vector<char*> hostArguments { argc > 0 ? argv[0] : const_cast<char*>("zorvanta-extension") };

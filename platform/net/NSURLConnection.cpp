@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/net/NSURLProtocol.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLLoader.h"
 
@@ -84,6 +85,86 @@ public:
     }
 
 private:
+    std::shared_ptr<NSURLConnection> m_connection;
+};
+
+// Carries a URL protocol's reports to the connection's delegate on the main run loop. A report of a protocol that
+// is no longer the connection's (stopped, or redirected away from) is dropped there.
+class ConnectionProtocolClient final : public NSURLProtocolClient {
+public:
+    explicit ConnectionProtocolClient(std::shared_ptr<NSURLConnection> connection)
+        : m_connection(std::move(connection))
+    {
+    }
+
+    void URLProtocolWasRedirectedToRequest(NSURLProtocol& protocol, const NSURLRequest& request,
+        const std::shared_ptr<NSURLResponse>& redirectResponse) override
+    {
+        auto connection = m_connection;
+        if (!connection)
+            return;
+        connection->post([connection, from = protocol.weak_from_this(), request, redirectResponse] {
+            if (connection->isCurrentProtocol(from.lock()))
+                connection->decideRequest(request, redirectResponse);
+        });
+    }
+
+    void URLProtocolDidReceiveResponse(
+        NSURLProtocol& protocol, const std::shared_ptr<NSURLResponse>& response, NSURLCacheStoragePolicy) override
+    {
+        report(
+            protocol,
+            [response](NSURLConnectionDataDelegate& delegate, const std::shared_ptr<NSURLConnection>& connection) {
+                delegate.connectionDidReceiveResponse(connection, response);
+            },
+            false);
+    }
+
+    void URLProtocolDidLoadData(NSURLProtocol& protocol, const NSData& data) override
+    {
+        report(
+            protocol,
+            [data](NSURLConnectionDataDelegate& delegate, const std::shared_ptr<NSURLConnection>& connection) {
+                delegate.connectionDidReceiveData(connection, data);
+            },
+            false);
+    }
+
+    void URLProtocolDidFinishLoading(NSURLProtocol& protocol) override
+    {
+        report(
+            protocol,
+            [](NSURLConnectionDataDelegate& delegate, const std::shared_ptr<NSURLConnection>& connection) {
+                delegate.connectionDidFinishLoading(connection);
+            },
+            true);
+    }
+
+    void URLProtocolDidFailWithError(NSURLProtocol& protocol, const NSError& error) override
+    {
+        report(
+            protocol,
+            [error](NSURLConnectionDataDelegate& delegate, const std::shared_ptr<NSURLConnection>& connection) {
+                delegate.connectionDidFailWithError(connection, error);
+            },
+            true);
+    }
+
+    // The connection lets go of its protocol, which holds this client, at its end.
+    void disconnect() { m_connection.reset(); }
+
+private:
+    void report(NSURLProtocol& protocol, NSURLConnection::Callback callback, bool isLast)
+    {
+        auto connection = m_connection;
+        if (!connection)
+            return;
+        connection->post([connection, from = protocol.weak_from_this(), callback = std::move(callback), isLast] {
+            if (connection->isCurrentProtocol(from.lock()))
+                connection->runCallback(callback, isLast);
+        });
+    }
+
     std::shared_ptr<NSURLConnection> m_connection;
 };
 
@@ -200,6 +281,7 @@ void NSURLConnection::cancel()
     }
     if (loader)
         loader->cancel();
+    stopProtocol();
     end();
 }
 
@@ -207,10 +289,17 @@ void NSURLConnection::end()
 {
     std::shared_ptr<NSURLConnectionDataDelegate> delegate;
     std::shared_ptr<URLLoader> loader;
+    std::shared_ptr<NSURLProtocol> protocol;
     {
         std::lock_guard lock(m_mutex);
         delegate = std::move(m_delegate);
         loader = std::move(m_loader);
+        protocol = std::move(m_protocol);
+    }
+    if (protocol) {
+        if (auto client = std::dynamic_pointer_cast<ConnectionProtocolClient>(protocol->client()))
+            client->disconnect();
+        protocol->stopLoading();
     }
     // Both go here, outside the lock: the delegate's destructor may call back into the connection.
 }
@@ -234,15 +323,59 @@ void NSURLConnection::decideRequest(NSURLRequest proposed, std::shared_ptr<NSURL
     }
     if (!loader)
         return;
+    bool wasProtocolLoad = isCurrentProtocol(m_protocol);
     if (!request) {
         loader->cancel();
+        stopProtocol();
         end();
         return;
     }
-    if (redirectResponse)
+    if (redirectResponse && !wasProtocolLoad) {
         loader->followRedirect(std::move(*request));
-    else
-        loader->start(std::move(*request));
+        return;
+    }
+    // A protocol that redirected is done with the load; the new request is offered to the protocols again.
+    stopProtocol();
+    if (startProtocolIfTaken(*request))
+        return;
+    loader->start(std::move(*request));
+}
+
+bool NSURLConnection::startProtocolIfTaken(const NSURLRequest& request)
+{
+    auto protocolClass = NSURLProtocol::classForRequest(request);
+    if (!protocolClass)
+        return false;
+    auto protocol = protocolClass->protocolWithRequest(protocolClass->canonicalRequestForRequest(request),
+        std::make_shared<ConnectionProtocolClient>(shared_from_this()));
+    if (!protocol)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_protocol = protocol;
+    }
+    protocol->startLoading();
+    return true;
+}
+
+bool NSURLConnection::isCurrentProtocol(const std::shared_ptr<NSURLProtocol>& protocol) const
+{
+    std::lock_guard lock(m_mutex);
+    return protocol && protocol == m_protocol;
+}
+
+void NSURLConnection::stopProtocol()
+{
+    std::shared_ptr<NSURLProtocol> protocol;
+    {
+        std::lock_guard lock(m_mutex);
+        protocol = std::move(m_protocol);
+    }
+    if (!protocol)
+        return;
+    if (auto client = std::dynamic_pointer_cast<ConnectionProtocolClient>(protocol->client()))
+        client->disconnect();
+    protocol->stopLoading();
 }
 
 void NSURLConnection::post(std::function<void()> block)

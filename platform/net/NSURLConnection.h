@@ -14,12 +14,14 @@
 #include <optional>
 
 class NSOperationQueue;
+class NSURLProtocol;
 class URLLoader;
 
 // One load that reports to a delegate on the main run loop. While it runs, the connection keeps
 // itself and its delegate alive; it lets the delegate go when the load ends or is cancelled.
 // The body is handed over in pieces as it arrives and is never gathered whole; a delegate that falls
-// behind holds back the transfer instead of piling up memory.
+// behind holds back the transfer instead of piling up memory. The first request of a load, and each one a URL
+// protocol redirects to, is offered to the registered URL protocols (NSURLProtocol.h) before the network.
 class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
 public:
     static std::shared_ptr<NSURLConnection> connectionWithRequest(
@@ -57,6 +59,7 @@ public:
 
 private:
     friend class ConnectionLoaderClient;
+    friend class ConnectionProtocolClient;
 
     NSURLConnection(const NSURLRequest&, std::shared_ptr<NSURLConnectionDataDelegate>);
 
@@ -70,6 +73,10 @@ private:
     void dataWasDelivered(uint64_t length);
     void decideRequest(NSURLRequest proposed, std::shared_ptr<NSURLResponse> redirectResponse);
     void end();
+    // Main thread: hands the request to the protocol that takes it; false when none does.
+    bool startProtocolIfTaken(const NSURLRequest&);
+    bool isCurrentProtocol(const std::shared_ptr<NSURLProtocol>&) const;
+    void stopProtocol();
     std::shared_ptr<NSURLConnectionDataDelegate> delegate() const;
 
     const NSURLRequest m_originalRequest;
@@ -77,6 +84,8 @@ private:
     NSURLRequest m_currentRequest;
     std::shared_ptr<NSURLConnectionDataDelegate> m_delegate;
     std::shared_ptr<URLLoader> m_loader;
+    // The URL protocol doing the current hop instead of the loader.
+    std::shared_ptr<NSURLProtocol> m_protocol;
     bool m_isStarted { false };
     std::atomic<bool> m_isCancelled { false };
     std::atomic<uint64_t> m_bytesInFlight { 0 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/net/HTTPHeaderFields.h"
 
 #include <optional>
@@ -41,9 +42,17 @@ public:
     // Whether the shared cookie storage adds its cookies and keeps the response's.
     bool HTTPShouldHandleCookies() const { return m_shouldHandleCookies; }
 
-    friend bool operator==(const NSURLRequest&, const NSURLRequest&) = default;
+    // Equal requests ask for the same load: the marks URL protocols put on a request do not count.
+    friend bool operator==(const NSURLRequest& a, const NSURLRequest& b)
+    {
+        return a.m_url == b.m_url && a.m_method == b.m_method && a.m_headerFields == b.m_headerFields
+            && a.m_body == b.m_body && a.m_cachePolicy == b.m_cachePolicy && a.m_timeoutInterval == b.m_timeoutInterval
+            && a.m_shouldHandleCookies == b.m_shouldHandleCookies;
+    }
 
 protected:
+    friend class NSURLProtocol;
+
     NSURL m_url;
     std::string m_method { "GET" };
     HTTPHeaderFields m_headerFields;
@@ -51,4 +60,6 @@ protected:
     NSURLRequestCachePolicy m_cachePolicy;
     NSTimeInterval m_timeoutInterval;
     bool m_shouldHandleCookies { true };
+    // Set and read through NSURLProtocol.
+    PropertyListDictionary m_protocolProperties;
 };

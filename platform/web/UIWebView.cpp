@@ -576,8 +576,9 @@ void UIWebView::didMake()
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_user_agent(settings, m_userAgent.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    m_webKitView = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "network-session", WebKitEnvironment::networkSession(), "settings", settings, nullptr));
+    WebKitNetworkSession* session = m_networkSession ? m_networkSession : WebKitEnvironment::networkSession();
+    m_webKitView = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings, nullptr));
     g_object_ref_sink(m_webKitView);
     g_object_unref(settings);
     m_signals = std::make_unique<WebKitSignals>(*this);

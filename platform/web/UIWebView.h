@@ -16,6 +16,7 @@
 #include <string>
 
 class NSUserDefaults;
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 enum class UIWebViewScriptInjectionTime {
     // Before the page's own scripts run.
@@ -116,6 +117,9 @@ public:
 protected:
     explicit UIWebView(CGRect frame);
     void didMake() override;
+
+    // The session a subclass's view loads through, set in its constructor; null: the shared one of the home.
+    WebKitNetworkSession* m_networkSession { nullptr };
 
 private:
     class WebKitSignals;

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSData.h"
 #include "tests/support/engine_server/EngineServer.h"
 #include "tests/support/engine_server/ResultsPages.h"
+#include "tests/support/engine_server/GalleryPages.h"
 #include "tests/support/engine_server/SamplePictures.h"
 
 #include <cstdio>
@@ -184,6 +185,7 @@ void EnginePlays::install(EngineServer& server)
     });
 
     ResultsPages::install(server);
+    GalleryPages::install(server);
 }
 
 PropertyListDictionary EnginePlays::engineHostsConfig()

@@ -25,6 +25,7 @@ class EngineServer;
 //                            /pages/plain.html has none
 //   GET  /status/CODE        that status with a short text body
 //   GET  /results/...        results pages for the results browser (ResultsPages.h)
+//   GET  /gallery/...        web pages for the page image-list loader (GalleryPages.h)
 //
 // A malformed upload gets a 400 whose body says what was wrong.
 class EnginePlays {
