@@ -199,7 +199,8 @@ void EditViewController::setCropToolbarItems()
         if (auto self = weak.lock())
             self->cropOK();
     });
-    m_okButton->setTintColor(UIColor::colorWithRed(1, 0.8, 0));
+    // The platform's yellow: full red and green.
+    m_okButton->setTintColor(UIColor::colorWithRed(1, 1, 0));
     m_cancelButton = UIBarButtonItem::make("Cancel", UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock())
             self->cropCancel(true);

@@ -9,6 +9,9 @@
 #include "imaging/Crop.h"
 #include "photos/VDAsset.h"
 #include "photos/VDAssetManager.h"
+#include "platform/foundation/NSData.h"
+#include "platform/services/NSExtensionItem.h"
+#include "platform/services/NSItemProvider.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIActivityItemSource.h"
 #include "platform/ui/UIActivityViewController.h"
@@ -36,6 +39,8 @@ constexpr double unblurDuration = 0.2;
 constexpr double cornerTransitionDuration = 0.5;
 constexpr double saveJPEGQuality = 0.75;
 constexpr double dimmedBarAlpha = 0.01;
+// The empty attachment by which a share sheet's receiver knows the share comes from this application.
+constexpr char shareMarkerTypeIdentifier[] = "com.quorbel.zorvanta";
 
 // The whole picture for the share sheet, with the subject line a mail takes.
 class PictureItemSource final : public UIActivityItemSource {
@@ -328,7 +333,9 @@ void EditViewController::exportImage(CGPoint location)
         image = m_originalImage;
     if (!image)
         return;
-    auto sheet = UIActivityViewController::make({ UIActivityItem(std::make_shared<PictureItemSource>(image)) });
+    auto marker = NSExtensionItem::make({ NSItemProvider::makeWithItem(NSData(), shareMarkerTypeIdentifier) });
+    auto sheet = UIActivityViewController::make(
+        { UIActivityItem(std::make_shared<PictureItemSource>(image)), UIActivityItem(std::move(marker)) });
     if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiom::Pad) {
         sheet->popoverPresentationController()->setSourceView(view());
         sheet->popoverPresentationController()->setSourceRect(CGRectMake(location.x, location.y, 1, 1));

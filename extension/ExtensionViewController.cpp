@@ -13,6 +13,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/net/NSURLCache.h"
+#include "platform/services/ExtensionInput.h"
 #include "platform/services/NSExtensionItem.h"
 #include "platform/services/UTType.h"
 #include "platform/ui/NSExtensionContext.h"
@@ -34,8 +35,6 @@ ExtensionViewController::PageImagesListControllerMaker& pageImagesListController
     static ExtensionViewController::PageImagesListControllerMaker maker;
     return maker;
 }
-
-bool isWebURL(const NSURL& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
 template <typename T> const T* itemOf(const std::any& item) { return std::any_cast<T>(&item); }
 
@@ -135,7 +134,7 @@ void ExtensionViewController::processTypePropertyList(const std::any& item, cons
                 for (const auto& value : *list) {
                     const auto* text = value.get<std::string>();
                     auto url = text ? NSURL::URLWithString(*text) : std::nullopt;
-                    if (url && isWebURL(*url))
+                    if (url && ExtensionInput::isWebURL(*url))
                         images.push_back(*url);
                 }
             }
@@ -160,12 +159,13 @@ void ExtensionViewController::processTypeImage(const std::any& item, const std::
     if (const auto* data = itemOf<NSData>(item))
         asset = VDAsset::assetWithData(*data);
     else if (const auto* url = itemOf<NSURL>(item)) {
-        if (url->scheme() == "file") {
-            // Only a picture file: the user's own file handed in, never a folder or a device.
+        if (url->isFileURL()) {
+            // Only a picture file: the user's own file handed in, never a folder or a device; its address is
+            // spelled the usual way (a "FILE:" one too).
             bool isDirectory = false;
             if (NSFileManager::fileExistsAtPath(url->path(), &isDirectory) && !isDirectory)
-                asset = VDAsset::assetWithFileURL(*url);
-        } else if (isWebURL(*url)) {
+                asset = VDAsset::assetWithFileURL(NSURL::fileURLWithPath(url->path()));
+        } else if (ExtensionInput::isWebURL(*url)) {
             setOnlyController(SearchingViewController::controllerForImageURL(*url));
             return;
         }
@@ -183,7 +183,7 @@ void ExtensionViewController::processTypeURL(const std::any& item, const std::op
 {
     const auto* url = itemOf<NSURL>(item);
     // A load that failed, or an address no download can fetch, has no page to show.
-    if (!url || !isWebURL(*url)) {
+    if (!url || !ExtensionInput::isWebURL(*url)) {
         showAlertWithTitle("Zorvanta", "No images found.");
         return;
     }

@@ -8,6 +8,8 @@
 #include "platform/services/NSItemProvider.h"
 #include "platform/services/UTType.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace ExtensionInput {
@@ -31,10 +33,19 @@ namespace {
         return itemWith(std::move(attachment));
     }
 
+    // Schemes are case-insensitive: "FILE:" and "HTTPS:" are what "file:" and "https:" are.
+    std::string lowercased(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    }
+
+    bool hasFileScheme(const std::string& text) { return lowercased(text.substr(0, 5)) == "file:"; }
+
     std::optional<NSURL> webURL(const std::string& text)
     {
         auto url = NSURL::URLWithString(text);
-        if (!url || (url->scheme() != "http" && url->scheme() != "https"))
+        if (!url || !isWebURL(*url))
             return std::nullopt;
         return url;
     }
@@ -58,7 +69,7 @@ namespace {
     std::shared_ptr<NSExtensionItem> fileInput(const std::string& text)
     {
         std::string path = text;
-        if (text.starts_with("file:")) {
+        if (hasFileScheme(text)) {
             auto url = NSURL::URLWithString(text);
             if (!url)
                 return unusableInput("\"" + text + "\" is no file address.");
@@ -74,6 +85,12 @@ namespace {
 
 }
 
+bool isWebURL(const NSURL& url)
+{
+    std::string scheme = lowercased(url.scheme());
+    return scheme == "http" || scheme == "https";
+}
+
 std::vector<std::shared_ptr<NSExtensionItem>> inputItemsFromArguments(const std::vector<std::string>& arguments)
 {
     if (arguments.size() == 2 && arguments[0] == "--page") {
@@ -86,7 +103,7 @@ std::vector<std::shared_ptr<NSExtensionItem>> inputItemsFromArguments(const std:
     const std::string& argument = arguments[0];
     if (auto url = webURL(argument))
         return { itemWith(NSItemProvider::makeWithItem(*url, kUTTypeURL)) };
-    if (argument.find("://") != std::string::npos && !argument.starts_with("file:"))
+    if (argument.find("://") != std::string::npos && !hasFileScheme(argument))
         return { unusableInput("\"" + argument + "\" is neither a picture file nor a web address.") };
     return { fileInput(argument) };
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class NSExtensionItem;
+class NSURL;
 
 // What the user shares with the action extension from the desktop (its command line, or the desktop entry's %U),
 // as the input items a share sheet would hand over: one item with one attachment.
@@ -19,5 +20,8 @@ class NSExtensionItem;
 namespace ExtensionInput {
 
 std::vector<std::shared_ptr<NSExtensionItem>> inputItemsFromArguments(const std::vector<std::string>& arguments);
+
+// Whether a download can fetch the address: an http or https one, the scheme in any case.
+bool isWebURL(const NSURL&);
 
 }

@@ -3,8 +3,10 @@
 #include "app/Toolbar.h"
 #include "editor/EditTitleViewBuilder.h"
 #include "editor/KWCropView.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationItem.h"
 
 namespace {
 
@@ -51,6 +53,39 @@ TEST_F(EditorScreenshotTest, TheEditorShowsThePictureBetweenTheBarsAndCropModeIn
     EXPECT_TRUE(shows("OK"));
     EXPECT_TRUE(shows("Cancel"));
     EXPECT_TRUE(shows("RESET"));
+    // "OK" is drawn in the platform's yellow (full red and green), "RESET" in white.
+    auto cropImage = ui->screenshot();
+    auto brightestIn = [&](const std::shared_ptr<UIBarButtonItem>& item) {
+        CGPixel brightest {};
+        auto view = item->view();
+        CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+        for (double y = frame.origin.y; y < CGRectGetMaxY(frame); ++y) {
+            for (double x = frame.origin.x; x < CGRectGetMaxX(frame); ++x) {
+                auto pixel = UIHarness::pixelAt(*cropImage, CGPointMake(x, y));
+                if (int(pixel.red) + pixel.green > int(brightest.red) + brightest.green)
+                    brightest = pixel;
+            }
+        }
+        return brightest;
+    };
+    struct Case {
+        const char* title;
+        std::shared_ptr<UIBarButtonItem> item;
+        int minimumBlue;
+        int maximumBlue;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "OK", editor->navigationItem()->rightBarButtonItem(), 0, 80 },
+             { "RESET", editor->toolbar()->items()[2], 200, 255 },
+         }) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NE(c.item, nullptr);
+        auto pixel = brightestIn(c.item);
+        EXPECT_GE(pixel.red, 235);
+        EXPECT_GE(pixel.green, 235);
+        EXPECT_GE(int(pixel.blue), c.minimumBlue);
+        EXPECT_LE(int(pixel.blue), c.maximumBlue);
+    }
     CGRect crop = editor->cropView()->convertRectToView(editor->cropView()->cropRect(), nullptr);
     EXPECT_GE(crop.origin.x, kKWCropViewMarginLeft - 1);
     EXPECT_LE(crop.origin.x + crop.size.width, 375 - kKWCropViewMarginLeft + 1);

@@ -7,6 +7,8 @@
 #include "editor/InstallEditor.h"
 #include "editor/KWCropView.h"
 #include "imaging/Crop.h"
+#include "platform/services/NSExtensionItem.h"
+#include "platform/services/NSItemProvider.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIActivityViewController.h"
 #include "platform/ui/UIAlertAction.h"
@@ -325,6 +327,22 @@ TEST_F(EditorSearchTest, CopyTakesTheCutAndShareTheWholePicture)
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ((*shared)->size(), CGSizeMake(600, 400));
     EXPECT_EQ(sheet->subjectForActivityType(UIActivityTypeMail), "Zorvanta");
+
+    // Behind the picture, the marker by which this application's own share target knows the share: one extension
+    // item with one attachment of empty data under the application's type.
+    ASSERT_EQ(items.size(), 2u);
+    auto* marker = std::any_cast<std::shared_ptr<NSExtensionItem>>(&items[1]);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ((*marker)->attachments().size(), 1u);
+    auto attachment = (*marker)->attachments()[0];
+    EXPECT_EQ(attachment->registeredTypeIdentifiers(), (std::vector<std::string> { "com.quorbel.zorvanta" }));
+    std::optional<NSData> loaded;
+    attachment->loadItemForTypeIdentifier("com.quorbel.zorvanta", {}, [&](std::any item, std::optional<NSError>) {
+        if (auto* data = std::any_cast<NSData>(&item))
+            loaded = *data;
+    });
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+    EXPECT_EQ(loaded->length(), 0u);
 }
 
 TEST_F(EditorSearchTest, DeletingThePictureAnEditorOverABrowserWasOpenedForDropsThatBrowser)

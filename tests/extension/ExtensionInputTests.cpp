@@ -106,6 +106,9 @@ TEST_F(ExtensionInputTest, TheCommandLineBecomesOneAttachment)
             NSURL::fileURLWithPath(home.file("folder")).absoluteString(), false },
         { { "https://images.test/cat.jpg" }, kUTTypeURL, kUTTypeURL, "https://images.test/cat.jpg", false },
         { { "http://pages.test/" }, kUTTypeURL, kUTTypeURL, "http://pages.test/", false },
+        // Schemes are case-insensitive.
+        { { "HTTPS://images.test/cat.jpg" }, kUTTypeURL, kUTTypeURL, "HTTPS://images.test/cat.jpg", false },
+        { { "FILE:" + pictureURL.substr(5) }, kUTTypeImage, kUTTypeImage, pictureURL, false },
         { {}, kUTTypeImage, kUTTypeImage, "", true },
         { { picture, text }, kUTTypeImage, kUTTypeImage, "", true },
         { { home.file("missing.jpg") }, kUTTypeImage, kUTTypeImage, "", true },
