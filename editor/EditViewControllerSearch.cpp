@@ -4,14 +4,14 @@
 #include "app/CloseExtension.h"
 #include "app/CornerAnimator.h"
 #include "app/Toolbar.h"
+#include "browser/ShareMarkerItem.h"
 #include "browser/SharedImageDownloaderDelegate.h"
+#include "browser/SubjectActivityItemSource.h"
 #include "editor/EditTitleViewBuilder.h"
 #include "imaging/Crop.h"
 #include "photos/VDAsset.h"
 #include "photos/VDAssetManager.h"
 #include "platform/foundation/NSData.h"
-#include "platform/services/NSExtensionItem.h"
-#include "platform/services/NSItemProvider.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIActivityItemSource.h"
 #include "platform/ui/UIActivityViewController.h"
@@ -39,29 +39,6 @@ constexpr double unblurDuration = 0.2;
 constexpr double cornerTransitionDuration = 0.5;
 constexpr double saveJPEGQuality = 0.75;
 constexpr double dimmedBarAlpha = 0.01;
-// The empty attachment by which a share sheet's receiver knows the share comes from this application.
-constexpr char shareMarkerTypeIdentifier[] = "com.quorbel.zorvanta";
-
-// The whole picture for the share sheet, with the subject line a mail takes.
-class PictureItemSource final : public UIActivityItemSource {
-public:
-    explicit PictureItemSource(std::shared_ptr<UIImage> image)
-        : m_image(std::move(image))
-    {
-    }
-    std::any activityViewControllerPlaceholderItem(UIActivityViewController&) override { return m_image; }
-    std::any activityViewControllerItemForActivityType(UIActivityViewController&, const UIActivityType&) override
-    {
-        return m_image;
-    }
-    std::string activityViewControllerSubjectForActivityType(UIActivityViewController&, const UIActivityType&) override
-    {
-        return "Zorvanta";
-    }
-
-private:
-    std::shared_ptr<UIImage> m_image;
-};
 
 bool isResultsBrowser(const UIViewController& controller)
 {
@@ -333,9 +310,10 @@ void EditViewController::exportImage(CGPoint location)
         image = m_originalImage;
     if (!image)
         return;
-    auto marker = NSExtensionItem::make({ NSItemProvider::makeWithItem(NSData(), shareMarkerTypeIdentifier) });
+    // The whole picture, with the subject line a mail takes.
     auto sheet = UIActivityViewController::make(
-        { UIActivityItem(std::make_shared<PictureItemSource>(image)), UIActivityItem(std::move(marker)) });
+        { UIActivityItem(SubjectActivityItemSource::itemSourceWithObject(image, "Zorvanta")),
+            UIActivityItem(makeShareMarkerItem()) });
     if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiom::Pad) {
         sheet->popoverPresentationController()->setSourceView(view());
         sheet->popoverPresentationController()->setSourceRect(CGRectMake(location.x, location.y, 1, 1));

@@ -2,9 +2,10 @@
 
 #include "app/App.h"
 #include "app/Config.h"
+#include "browser/ShareMarkerItem.h"
+#include "browser/SubjectActivityItemSource.h"
 #include "browser/results/OpenInChromeActivity.h"
 #include "browser/results/OpenInSafariActivity.h"
-#include "browser/results/SubjectActivityItemSource.h"
 #include "browser/results/WebObject.h"
 #include "platform/foundation/NSData.h"
 #include "platform/ui/UIActivityViewController.h"
@@ -20,12 +21,6 @@
 #include "search/Searcher.h"
 
 namespace {
-
-// The empty attachment that tells the application's own share extension that the item comes from the application.
-struct ShareMarkerAttachment {
-    std::string typeIdentifier { "com.quorbel.zorvanta" };
-    NSData data;
-};
 
 // The Bing domain: the configured Bing host without its "www." label.
 bool isOnBing(const NSURL& url)
@@ -74,7 +69,7 @@ void WebViewController::exportPage(const std::shared_ptr<UIBarButtonItem>& sende
     // A page whose engine has not answered has no address: the sheet then offers nothing to do with it.
     auto shared = sharedURL();
     auto source = SubjectActivityItemSource::itemSourceWithObject(shared ? std::any(*shared) : std::any(), "Zorvanta");
-    auto sheet = UIActivityViewController::make({ source, ShareMarkerAttachment() },
+    auto sheet = UIActivityViewController::make({ source, makeShareMarkerItem() },
         { std::make_shared<OpenInSafariActivity>(), std::make_shared<OpenInChromeActivity>() });
     std::weak_ptr<WebViewController> weakThis = sharedAs<WebViewController>();
     sheet->setCompletionWithItemsHandler(

@@ -1,7 +1,9 @@
 #include "browser/ImageDownloader.h"
 #include "browser/results/OpenInChromeActivity.h"
 #include "browser/results/OpenInSafariActivity.h"
-#include "browser/results/SubjectActivityItemSource.h"
+#include "browser/SubjectActivityItemSource.h"
+#include "platform/services/NSExtensionItem.h"
+#include "platform/services/NSItemProvider.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/graphics/UIImage.h"
@@ -330,6 +332,14 @@ TEST_F(BrowserShareTest, TheSheetSharesThePagesAddressUnderTheSubjectWithAPanelS
         if (test.shared) {
             EXPECT_EQ(offered, (std::vector<std::string> { "Open in Safari", "Copy", "Mail" }));
             EXPECT_EQ(sheet->subjectForActivityType(UIActivityTypeMail), "Zorvanta");
+            // Behind the address, the marker by which the application's own share target knows the share.
+            auto items = sheet->itemsForActivityType(UIActivityTypeMail);
+            ASSERT_EQ(items.size(), 2u);
+            auto* marker = std::any_cast<std::shared_ptr<NSExtensionItem>>(&items[1]);
+            ASSERT_NE(marker, nullptr);
+            ASSERT_EQ((*marker)->attachments().size(), 1u);
+            EXPECT_EQ((*marker)->attachments()[0]->registeredTypeIdentifiers(),
+                (std::vector<std::string> { "com.quorbel.zorvanta" }));
             ASSERT_TRUE(browser->URLPanel());
             EXPECT_EQ(browser->URLPanel()->frame().origin.y, 0);
             EXPECT_EQ(browser->URLPanel()->frame().size.width, 375);

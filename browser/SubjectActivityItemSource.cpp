@@ -1,4 +1,4 @@
-#include "browser/results/SubjectActivityItemSource.h"
+#include "browser/SubjectActivityItemSource.h"
 
 std::shared_ptr<SubjectActivityItemSource> SubjectActivityItemSource::itemSourceWithObject(
     std::any object, std::string subject)
