@@ -192,10 +192,27 @@ protected:
         return webView;
     }
 
-    bool waitForLoad(const std::shared_ptr<WebObject>& page, double seconds = 20)
+    // Until the page has heard a load end (its progress is 1.0 only after a finish or a failure) and nothing loads.
+    bool waitForLoad(const std::shared_ptr<WebObject>& page, bool allowsBlank = false, double seconds = 20)
     {
-        return runUntil([&] { return !page->isLoading() && !page->actualWebview()->isLoading(); }, seconds)
-            && runUntil([&] { return std::atoi(evaluate(page, "window.innerWidth").c_str()) > 0; }, 5);
+        auto webView = page->actualWebview();
+        return webView
+            && runUntil(
+                [&] {
+                    // A page whose certificate is first refused loads again: only a document of its own counts.
+                    return page->progress() == 1.0 && !page->isLoading() && !webView->isLoading()
+                        && (allowsBlank || evaluate(page, "location.href") != "about:blank")
+                        && std::atoi(evaluate(page, "window.innerWidth").c_str()) > 0;
+                },
+                seconds);
+    }
+
+    // Runs the action and waits for the load it starts to end.
+    bool navigate(const std::shared_ptr<WebObject>& page, const std::function<void()>& action, bool allowsBlank = false)
+    {
+        page->setProgress(0.5);
+        action();
+        return waitForLoad(page, allowsBlank);
     }
 
     static std::string evaluate(const std::shared_ptr<WebObject>& page, const std::string& script)
