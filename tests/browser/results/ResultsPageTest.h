@@ -18,6 +18,7 @@
 #include "platform/web/WebKitEnvironment.h"
 #include "search/ImageEditing.h"
 #include "search/Searcher.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/engine_server/EnginePlays.h"
 #include "tests/support/engine_server/EngineServer.h"
@@ -32,6 +33,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +99,8 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure())
+            std::cerr << "The log of the failed case:\n" << log.text();
         for (auto& page : pages)
             page->disposeWebview();
         pages.clear();
@@ -244,6 +248,7 @@ protected:
 
     NSRunLoop& loop { NSRunLoop::main() };
     std::shared_ptr<ManualClock> clock { std::make_shared<ManualClock>() };
+    LogCapture log;
     ScratchDirectory home;
     std::shared_ptr<EngineServer> https { EngineServer::make(
         { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test", "yandex.test", "tineye.test" } }) };
