@@ -229,8 +229,12 @@ void WebUIKitDelegate::webViewDidFinishLoad(UIWebView& webView)
     insertUserScript();
 }
 
-void WebUIKitDelegate::webViewDidFailLoadWithError(UIWebView&, const NSError&)
+void WebUIKitDelegate::webViewDidFailLoadWithError(UIWebView&, const NSError& error)
 {
+    auto failingURL = error.userInfo.find(NSURLErrorFailingURLStringErrorKey);
+    NSLog("WebUIKitDelegate: the load of %s failed: %s",
+        failingURL == error.userInfo.end() ? "the page" : failingURL->second.c_str(),
+        error.localizedDescription().c_str());
     // The page shows what the view shows; the load is over, so the stop button and the indicator go.
     if (m_loading && m_progressProxy)
         webViewProgressUpdateProgress(*m_progressProxy, 1);

@@ -426,8 +426,10 @@ private:
                 webkit_web_view_set_zoom_level(webKitView, 1);
             break;
         case WEBKIT_LOAD_FINISHED:
-            if (view.m_isRetryingAfterTrust)
+            if (view.m_isRetryingAfterTrust) {
+                view.retryAfterTrust();
                 break;
+            }
             view.m_mainFrameState = MainFrameState::Idle;
             view.m_isPageNavigationAllowed = false;
             view.m_historyTarget.reset();
@@ -462,18 +464,10 @@ private:
             || !WebKitEnvironment::trustCertificateOfExtraAuthority(
                 webkit_web_view_get_network_session(webKitView), certificate, *url->host()))
             return FALSE;
-        // WebKit ends the failed load once this returns; the page loads again after that, under its first decision.
+        // WebKit ends the failed load once this returns; the page loads again once it has ended (a load started
+        // before that is cancelled with it), under its first decision.
         view.m_isRetryingAfterTrust = true;
-        std::weak_ptr<UIWebView> weakView = view.sharedAs<UIWebView>();
-        std::string uri = failingURI;
-        NSRunLoop::main().perform([weakView, uri] {
-            auto view = weakView.lock();
-            if (!view || !view->m_isRetryingAfterTrust)
-                return;
-            view->m_isRetryingAfterTrust = false;
-            view->m_autoAllowedURI = uri;
-            webkit_web_view_load_uri(view->m_webKitView, uri.c_str());
-        });
+        view.m_trustRetryURI = failingURI;
         return TRUE;
     }
 
@@ -949,6 +943,19 @@ void UIWebView::reportFailure(const NSError& error)
             return;
         delegate->webViewDidFailLoadWithError(view, error);
         delegate->webViewDidChangeEstimatedProgress(view, 1);
+    });
+}
+
+void UIWebView::retryAfterTrust()
+{
+    std::weak_ptr<UIWebView> weakView = sharedAs<UIWebView>();
+    NSRunLoop::main().perform([weakView, uri = m_trustRetryURI] {
+        auto view = weakView.lock();
+        if (!view || !view->m_isRetryingAfterTrust)
+            return;
+        view->m_isRetryingAfterTrust = false;
+        view->m_autoAllowedURI = uri;
+        webkit_web_view_load_uri(view->m_webKitView, uri.c_str());
     });
 }
 

@@ -142,6 +142,8 @@ private:
     void deliver(std::function<void(UIWebView&, UIWebViewDelegate*)> report);
     void reportFailure(const NSError&);
     void fitPageIfAsked();
+    // Loads the page whose certificate the test authority vouched for again, after WebKit has ended its first load.
+    void retryAfterTrust();
     void addScrollReportScript();
 
     WebKitWebView* m_webKitView { nullptr };
@@ -155,6 +157,7 @@ private:
     bool m_isWaitingForCookies { false };
     // A page whose certificate the test authority vouches for loads again once WebKit has ended the failed load.
     bool m_isRetryingAfterTrust { false };
+    std::string m_trustRetryURI;
     // The URI WebKit is about to decide on for a load the view asked for itself: the page, not a frame.
     std::string m_expectedMainURI;
     // A navigation already decided on, started again by the view itself (after a certificate was trusted, for a

@@ -159,12 +159,50 @@ void WebKitEnvironment::followNetworkSettings(WebKitNetworkSession* session)
     proxy.setRules(rules);
     if (!proxy.port())
         return;
+    // A page of a rule's HTTPS host would first fail on the test authority's certificate and load again; the
+    // certificate is trusted before the first load instead.
+    for (const auto& rule : rules)
+        trustServerOfRule(session, rule);
     std::string proxyURI = "socks5://127.0.0.1:" + std::to_string(proxy.port());
     // Loopback addresses need no rule; they stay direct.
     const char* const direct[] = { "localhost", "127.0.0.0/8", "::1", nullptr };
     WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxyURI.c_str(), direct);
     webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
     webkit_network_proxy_settings_free(settings);
+}
+
+void WebKitEnvironment::trustServerOfRule(WebKitNetworkSession* session, const std::string& rule)
+{
+    std::string host = ConnectToProxy::ruleHost(rule);
+    auto destination = ConnectToProxy::shared().destinationFor(host, 443);
+    if (host.empty() || destination.host == host
+        || NetworkSettings::fromEnvironment().extraCertificateAuthorityPath.empty())
+        return;
+    GSocketClient* client = g_socket_client_new();
+    g_socket_client_set_timeout(client, 5);
+    GSocketConnection* connection
+        = g_socket_client_connect_to_host(client, destination.host.c_str(), destination.port, nullptr, nullptr);
+    g_object_unref(client);
+    if (!connection)
+        return;
+    GSocketConnectable* identity = g_network_address_new(host.c_str(), 443);
+    GIOStream* tls = g_tls_client_connection_new(G_IO_STREAM(connection), identity, nullptr);
+    g_object_unref(identity);
+    if (tls) {
+        // Whatever the server shows is taken here; trustCertificateOfExtraAuthority decides on it.
+        g_signal_connect(tls, "accept-certificate",
+            G_CALLBACK(
+                +[](GTlsConnection*, GTlsCertificate*, GTlsCertificateFlags, gpointer) -> gboolean { return TRUE; }),
+            nullptr);
+        if (g_tls_connection_handshake(G_TLS_CONNECTION(tls), nullptr, nullptr)) {
+            if (GTlsCertificate* certificate = g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(tls)))
+                trustCertificateOfExtraAuthority(session, certificate, host);
+        }
+        g_io_stream_close(tls, nullptr, nullptr);
+        g_object_unref(tls);
+    }
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
 }
 
 bool WebKitEnvironment::trustCertificateOfExtraAuthority(

@@ -32,6 +32,10 @@ public:
     // certificate is then trusted for that host alone in the session.
     static bool trustCertificateOfExtraAuthority(WebKitNetworkSession*, GTlsCertificate*, const std::string& host);
 
+    // Trusts the certificate the HTTPS server behind a connect-to rule's host shows, when the extra authority
+    // issued it for that host; nothing for a rule of another port or a server that does not answer.
+    static void trustServerOfRule(WebKitNetworkSession*, const std::string& rule);
+
     // A phone's (or a tablet's) browser of the system version the device reports.
     static std::string defaultUserAgent();
 };

@@ -18,6 +18,7 @@
 #include "platform/web/WebKitEnvironment.h"
 #include "search/ImageEditing.h"
 #include "search/Searcher.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/engine_server/EnginePlays.h"
 #include "tests/support/engine_server/EngineServer.h"
@@ -32,6 +33,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +99,8 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure())
+            std::cerr << "The log of the failed case:\n" << log.text();
         for (auto& page : pages)
             page->disposeWebview();
         pages.clear();
@@ -192,10 +196,27 @@ protected:
         return webView;
     }
 
-    bool waitForLoad(const std::shared_ptr<WebObject>& page, double seconds = 20)
+    // Until the page has heard a load end (its progress is 1.0 only after a finish or a failure) and nothing loads.
+    bool waitForLoad(const std::shared_ptr<WebObject>& page, bool allowsBlank = false, double seconds = 20)
     {
-        return runUntil([&] { return !page->isLoading() && !page->actualWebview()->isLoading(); }, seconds)
-            && runUntil([&] { return std::atoi(evaluate(page, "window.innerWidth").c_str()) > 0; }, 5);
+        auto webView = page->actualWebview();
+        return webView
+            && runUntil(
+                [&] {
+                    // A page whose certificate is first refused loads again: only a document of its own counts.
+                    return page->progress() == 1.0 && !page->isLoading() && !webView->isLoading()
+                        && (allowsBlank || evaluate(page, "location.href") != "about:blank")
+                        && std::atoi(evaluate(page, "window.innerWidth").c_str()) > 0;
+                },
+                seconds);
+    }
+
+    // Runs the action and waits for the load it starts to end.
+    bool navigate(const std::shared_ptr<WebObject>& page, const std::function<void()>& action, bool allowsBlank = false)
+    {
+        page->setProgress(0.5);
+        action();
+        return waitForLoad(page, allowsBlank);
     }
 
     static std::string evaluate(const std::shared_ptr<WebObject>& page, const std::string& script)
@@ -227,6 +248,7 @@ protected:
 
     NSRunLoop& loop { NSRunLoop::main() };
     std::shared_ptr<ManualClock> clock { std::make_shared<ManualClock>() };
+    LogCapture log;
     ScratchDirectory home;
     std::shared_ptr<EngineServer> https { EngineServer::make(
         { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test", "yandex.test", "tineye.test" } }) };

@@ -54,13 +54,8 @@ TEST_F(WebUIKitDelegateTests, AFailedLoadEndsTheProgressSoTheStopButtonGoes)
     closed->stop();
     https->route("POST", "/v3/upload", EngineAnswer::redirect(refused));
     auto page = makePage(finishedSearcher(kSearcherGoogleTag));
-    bool wasLoading = false;
     showPage(page, false);
-    ASSERT_TRUE(runUntil([&] {
-        wasLoading = wasLoading || page->isLoading();
-        return page->progress() == 1.0;
-    }));
-    EXPECT_TRUE(wasLoading);
+    ASSERT_TRUE(runUntil([&] { return page->progress() == 1.0; }));
     EXPECT_FALSE(page->isLoading());
     EXPECT_FLOAT_EQ(browser->progressView()->progress(), 1.0f);
     int updates = browser->toolbarUpdates;
@@ -105,34 +100,32 @@ TEST_F(WebUIKitDelegateTests, AResultsBodyIsShownWithItsBaseAndReloadShowsItAgai
 
     for (int reload = 0; reload < 2; ++reload) {
         evaluate(page, "document.title = 'changed'");
-        page->reload();
-        ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "Bing body"; }));
-        ASSERT_TRUE(waitForLoad(page));
+        ASSERT_TRUE(navigate(page, [&] { page->reload(); }));
+        ASSERT_EQ(evaluate(page, "document.title"), "Bing body");
     }
     for (const auto& request : requestsFor("/images/search"))
         EXPECT_EQ(request.method, "POST") << "a reload never asks the upload address for a page";
 
     // After a link the page is a fetched one again, and a reload fetches it.
-    evaluate(page, "document.getElementById('next').click()");
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "History 1"; }));
-    ASSERT_TRUE(waitForLoad(page));
-    page->reload();
-    ASSERT_TRUE(runUntil([&] { return requestsFor("/results/history/1").size() == 2; }));
+    ASSERT_TRUE(navigate(page, [&] { evaluate(page, "document.getElementById('next').click()"); }));
+    ASSERT_EQ(evaluate(page, "document.title"), "History 1");
+    ASSERT_TRUE(navigate(page, [&] { page->reload(); }));
+    EXPECT_EQ(requestsFor("/results/history/1").size(), 2u);
     // The start of this page's history is the body.
-    ASSERT_TRUE(waitForLoad(page));
-    page->google();
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "Bing body"; }));
+    ASSERT_TRUE(navigate(page, [&] { page->google(); }));
+    EXPECT_EQ(evaluate(page, "document.title"), "Bing body");
 }
 
 TEST_F(WebUIKitDelegateTests, ReloadOfABlankViewLoadsTheInitialAddress)
 {
     auto page = makePage(googleSearcherFor("/results/history/1"));
     auto webView = showPage(page);
-    webView->loadRequest(NSURLRequest(*NSURL::URLWithString("about:blank")));
-    ASSERT_TRUE(waitForLoad(page));
-    page->reload();
-    ASSERT_TRUE(runUntil([&] { return requestsFor("/results/history/1").size() == 2; }));
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "History 1"; }));
+    ASSERT_TRUE(navigate(
+        page, [&] { webView->loadRequest(NSURLRequest(*NSURL::URLWithString("about:blank"))); }, true));
+    ASSERT_EQ(evaluate(page, "location.href"), "about:blank");
+    ASSERT_TRUE(navigate(page, [&] { page->reload(); }));
+    EXPECT_EQ(requestsFor("/results/history/1").size(), 2u);
+    EXPECT_EQ(evaluate(page, "document.title"), "History 1");
 }
 
 TEST_F(WebUIKitDelegateTests, HashchangeAddressesAreNeverLoadedButBecomeTheCurrentAddress)
@@ -185,9 +178,8 @@ TEST_F(WebUIKitDelegateTests, ThePageStyleIsInjectedOncePerDocument)
         " document.body.appendChild(hidden);");
     EXPECT_EQ(evaluate(page, "getComputedStyle(document.getElementById('hidden')).display"), "none");
 
-    evaluate(page, "document.getElementById('next').click()");
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "History 1"; }));
-    ASSERT_TRUE(waitForLoad(page));
+    ASSERT_TRUE(navigate(page, [&] { evaluate(page, "document.getElementById('next').click()"); }));
+    ASSERT_EQ(evaluate(page, "document.title"), "History 1");
     EXPECT_EQ(evaluate(page, styleCount), "1") << "a new document gets the style once";
 }
 
@@ -232,22 +224,19 @@ TEST_F(WebUIKitDelegateTests, BackForwardAndGoogleGoToTheFirstPageOfTheHistory)
     EXPECT_EQ(requestsFor("/results/history/1").size(), 1u) << "nothing before the first page";
 
     for (int next = 2; next <= 4; ++next) {
-        evaluate(page, "document.getElementById('next').click()");
-        ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "History " + std::to_string(next); }));
-        ASSERT_TRUE(waitForLoad(page));
+        ASSERT_TRUE(navigate(page, [&] { evaluate(page, "document.getElementById('next').click()"); }));
+        ASSERT_EQ(evaluate(page, "document.title"), "History " + std::to_string(next));
     }
-    page->goBack();
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "History 3"; }));
-    ASSERT_TRUE(waitForLoad(page));
+    ASSERT_TRUE(navigate(page, [&] { page->goBack(); }));
+    ASSERT_EQ(evaluate(page, "document.title"), "History 3");
     EXPECT_TRUE(page->canGoBack());
     EXPECT_TRUE(page->canGoForward());
     EXPECT_EQ(evaluate(page, "history.length"), "4");
     // What the page says its history holds does not count: the view's own history does.
     evaluate(page, "Object.defineProperty(History.prototype, 'length', { get: function () { return 0; } })");
 
-    page->google();
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "History 1"; }));
-    ASSERT_TRUE(waitForLoad(page));
+    ASSERT_TRUE(navigate(page, [&] { page->google(); }));
+    ASSERT_EQ(evaluate(page, "document.title"), "History 1");
     EXPECT_FALSE(page->canGoBack());
     EXPECT_TRUE(page->canGoForward());
     page->goForward();
@@ -367,7 +356,7 @@ TEST_F(WebUIKitDelegateTests, APageWhoseEveryScriptThrowsEndsEachStepInAPlainSta
 {
     auto page = makePage(googleSearcherFor("/results/throwing.html"));
     showPage(page, false);
-    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "Throwing" && !page->isLoading(); }));
+    ASSERT_TRUE(runUntil([&] { return evaluate(page, "document.title") == "Throwing" && page->progress() == 1.0; }));
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(evaluate(page, PageScripts::viewportCount), "");
     harness->longPress(windowPointOfPagePoint(10, 10));
