@@ -3,11 +3,11 @@
 #include "platform/photos/PHImageManager.h"
 #include "platform/photos/PhotoLibraryState.h"
 #include "platform/photos/ThumbnailCache.h"
+#include "tests/platform/graphics/GreyJPEGFile.h"
 #include "tests/platform/photos/PhotoLibraryFixture.h"
 
 #include <cstdio>
 #include <glib.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -43,32 +43,6 @@ NSData foreignThumbnail(const std::string& uri, int64_t mtime)
     }
     bytes.insert(bytes.end(), png.bytes() + 33, png.bytes() + png.length());
     return NSData(std::move(bytes));
-}
-
-// A grey JPEG of that size written row by row, never held whole in memory.
-void writeHugeJPEG(const std::string& path, int width, int height)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(file);
-    jpeg_compress_struct info {};
-    jpeg_error_mgr error {};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 50, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width), 128);
-    JSAMPROW rows[1] = { row.data() };
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, rows, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
 }
 
 }
@@ -279,7 +253,7 @@ TEST_F(ImageManagerTest, AHugePictureIsThumbnailedWithoutDecodingItWhole)
 {
     NSFileManager::createDirectoryAtPath(pictures());
     // 201 million pixels: more than a raster may hold.
-    writeHugeJPEG(picturePath("huge.jpg"), 16384, 12288);
+    GreyJPEGFile::write(picturePath("huge.jpg"), 16384, 12288);
     auto huge = asset("huge.jpg");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->pixelWidth(), 16384);
