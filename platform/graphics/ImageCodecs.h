@@ -19,8 +19,8 @@ struct DecodedPicture {
 };
 
 // The pixels as stored, with the EXIF orientation (from the APP1 segment) as the flag, at scaleEighths / 8 of the
-// picture's size (1 to 8, clamped): libjpeg-turbo's inverse DCT does the reduction, much faster than a whole decode
-// and a shrink.
+// picture's size (1 to 8, clamped): libjpeg-turbo's inverse DCT does the reduction, so a caller's shrink starts
+// from fewer pixels.
 std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t>, int scaleEighths = 8);
 // A stored side of `side` pixels decoded at scaleEighths / 8: libjpeg rounds it up.
 int64_t jpegScaledSide(int64_t side, int scaleEighths);

@@ -159,8 +159,9 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     J_COLOR_SPACE space = state.info.jpeg_color_space;
     state.cmyk = space == JCS_CMYK || space == JCS_YCCK;
     state.info.out_color_space = state.cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-    // libjpeg-turbo's inverse DCT makes M x M pixels of each 8 x 8 block: the reduction costs nothing beyond the
-    // decode, and the sides come out as jpegScaledSide gives them.
+    // libjpeg-turbo's inverse DCT makes M x M pixels of each 8 x 8 block, the sides rounded up as jpegScaledSide
+    // gives them. Only 8 x 8 has SIMD code on x86, so 5/8 to 7/8 decode slower than 8/8; the shrink after them,
+    // from far fewer pixels, gains more than that.
     state.info.scale_num = unsigned(state.scaleEighths);
     state.info.scale_denom = 8;
     // A reduced picture is shrunk further by its caller: the fast transform and plain upsampling lose nothing
