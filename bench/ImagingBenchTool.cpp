@@ -4,11 +4,16 @@
 //   imaging_bench_tool fixture          writes the photograph JPEG, prints its path
 //   imaging_bench_tool decode FILE      decodes FILE
 //   imaging_bench_tool upload FILE OUT  FILE to the upload JPEG (longest side 320, quality 0.5) in OUT
+//   imaging_bench_tool fit whole|scaled SIDE FILE OUT
+//                                       FILE to a JPEG of SIDE pixels on its longer side (quality 0.5) in OUT,
+//                                       decoded whole or at a reduced scale
 
+#include "bench/FittedPicture.h"
 #include "bench/ImagingFixtures.h"
 #include "imaging/ImageHelper.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -27,6 +32,13 @@ int main(int argc, char** argv)
         auto jpeg = small ? UIImageJPEGRepresentation(*small, 0.5) : std::nullopt;
         return jpeg && jpeg->writeToFileAtomically(argv[3]) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: imaging_bench_tool start | fixture | decode FILE | upload FILE OUT\n");
+    if (argc == 6 && std::strcmp(argv[1], "fit") == 0) {
+        auto bytes = NSData::contentsOfFile(argv[4]);
+        auto picture = bytes ? fittedPicture(*bytes, std::atof(argv[3]), std::strcmp(argv[2], "scaled") == 0) : nullptr;
+        auto jpeg = picture ? UIImageJPEGRepresentation(*picture, 0.5) : std::nullopt;
+        return jpeg && jpeg->writeToFileAtomically(argv[5]) ? 0 : 1;
+    }
+    std::fprintf(stderr,
+        "usage: imaging_bench_tool start | fixture | decode FILE | upload FILE OUT | fit whole|scaled SIDE FILE OUT\n");
     return 2;
 }

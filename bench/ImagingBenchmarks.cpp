@@ -1,3 +1,4 @@
+#include "bench/FittedPicture.h"
 #include "bench/ImagingFixtures.h"
 #include "imaging/Autocrop.h"
 #include "imaging/ImageHelper.h"
@@ -60,6 +61,23 @@ void AutocropBorderedScreenshot(benchmark::State& state)
         benchmark::DoNotOptimize(Autocrop::cropImage(image));
 }
 BENCHMARK(AutocropBorderedScreenshot)->Unit(benchmark::kMillisecond);
+
+// The 12 MP file to a picture of the argument's pixels on its longer side (320: an upload or a thumbnail; 1334: a
+// phone screen): decoded whole, or at the fewest eighths that hold the size (1/8 and 3/8), then shrunk.
+void FitJPEG(benchmark::State& state, bool isScaled)
+{
+    double side = double(state.range(0));
+    for (auto _ : state) {
+        auto picture = fittedPicture(photographBytes(), side, isScaled);
+        if (!picture || std::max(picture->size().width, picture->size().height) != side) {
+            state.SkipWithError("the picture is not the size asked for");
+            break;
+        }
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK_CAPTURE(FitJPEG, WholeDecode, false)->Arg(320)->Arg(1334)->Arg(2688)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitJPEG, ScaledDecode, true)->Arg(320)->Arg(1334)->Arg(2688)->Unit(benchmark::kMillisecond);
 
 // What the search does with a picture file: read, decode, turn upright, shrink, encode.
 void UploadPath(benchmark::State& state)

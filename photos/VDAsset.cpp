@@ -6,6 +6,7 @@
 #include "photos/VDFileAsset.h"
 #include "photos/VDImageAsset.h"
 #include "photos/VDPHAsset.h"
+#include "platform/graphics/CGImageSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,14 @@ std::shared_ptr<VDFileAsset> VDAsset::assetWithFileURL(const NSURL& url)
     if (url.scheme() != "file")
         return nullptr;
     auto record = std::make_shared<FileAsset>();
+    CGSize size = CGSizeZero;
     if (auto data = NSData::contentsOfFile(url.path())) {
         record->originalFilesize = static_cast<int64_t>(data->length());
-        record->image = UIImage::imageWithData(*data, 1);
+        // A JPEG over the limit is decoded at the fewest eighths of its size that still hold the kept picture, so
+        // the shrink below starts from less than the whole.
+        record->image = CGImageSource::imageWithData(*data, VDFileAsset::maximumPixelCount, &size);
     }
     if (record->image) {
-        CGSize size = record->image->size();
         record->originalSize = size;
         auto pixelCount = static_cast<int64_t>(size.width * size.height);
         if (pixelCount >= VDFileAsset::maximumPixelCount) {

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/ImageCodecs.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <webp/decode.h>
@@ -70,34 +71,52 @@ std::optional<CGImageSourceProperties> CGImageSource::propertiesOfData(const NSD
 
 std::shared_ptr<UIImage> CGImageSource::imageWithData(const NSData& data, CGSize minimumSize, bool* wasReduced)
 {
+    return imageWithMinimum(
+        data, [minimumSize](CGSize) { return minimumSize; }, nullptr, wasReduced);
+}
+
+std::shared_ptr<UIImage> CGImageSource::imageWithData(
+    const NSData& data, int64_t pixelCount, CGSize* pixelSize, bool* wasReduced)
+{
+    auto holdingPixelCount = [pixelCount](CGSize whole) {
+        double pixels = whole.width * whole.height;
+        if (pixelCount <= 0 || pixels <= double(pixelCount))
+            return CGSizeZero;
+        double factor = std::sqrt(double(pixelCount) / pixels);
+        return CGSizeMake(whole.width * factor, whole.height * factor);
+    };
+    return imageWithMinimum(data, holdingPixelCount, pixelSize, wasReduced);
+}
+
+std::shared_ptr<UIImage> CGImageSource::imageWithMinimum(const NSData& data,
+    const std::function<CGSize(CGSize wholeUpright)>& minimumFor, CGSize* pixelSize, bool* wasReduced)
+{
     if (wasReduced)
         *wasReduced = false;
     auto bytes = data.span();
-    if (minimumSize.width > 0 && minimumSize.height > 0 && startsWith(bytes, 0, "\xFF\xD8\xFF", 3)) {
+    if (startsWith(bytes, 0, "\xFF\xD8\xFF", 3)) {
         auto header = probeJPEG(bytes);
-        if (!header)
+        if (!header || header->width <= 0 || header->height <= 0)
             return nullptr;
         auto orientation = UIImageOrientationFromEXIF(header->orientation);
-        double storedWidth = isQuarterTurned(orientation) ? minimumSize.height : minimumSize.width;
-        double storedHeight = isQuarterTurned(orientation) ? minimumSize.width : minimumSize.height;
-        int denominator = 1;
-        for (int candidate : { 8, 4, 2 }) {
-            // libjpeg rounds the scaled sides up.
-            double width = (header->width + candidate - 1) / candidate;
-            double height = (header->height + candidate - 1) / candidate;
-            if (width >= storedWidth && height >= storedHeight) {
-                denominator = candidate;
-                break;
-            }
-        }
-        if (denominator > 1) {
-            auto decoded = decodeJPEG(bytes, denominator);
-            if (!decoded)
-                return nullptr;
-            if (wasReduced)
-                *wasReduced = true;
-            return UIImage::make(std::move(decoded->raster), 1, decoded->orientation);
-        }
+        bool turned = isQuarterTurned(orientation);
+        CGSize whole = turned ? CGSizeMake(header->height, header->width) : CGSizeMake(header->width, header->height);
+        CGSize minimum = minimumFor(whole);
+        int eighths = 8;
+        if (minimum.width > 0 && minimum.height > 0)
+            eighths = jpegScaleEighthsCovering(header->width, header->height, turned ? minimum.height : minimum.width,
+                turned ? minimum.width : minimum.height);
+        auto decoded = decodeJPEG(bytes, eighths);
+        if (!decoded)
+            return nullptr;
+        if (pixelSize)
+            *pixelSize = whole;
+        if (wasReduced)
+            *wasReduced = eighths < 8;
+        return UIImage::make(std::move(decoded->raster), 1, decoded->orientation);
     }
-    return UIImage::imageWithData(data);
+    auto image = UIImage::imageWithData(data);
+    if (image && pixelSize)
+        *pixelSize = image->size();
+    return image;
 }

@@ -18,9 +18,15 @@ struct DecodedPicture {
     UIImageOrientation orientation { UIImageOrientation::Up };
 };
 
-// The pixels as stored, with the EXIF orientation (from the APP1 segment) as the flag. A scale denominator of 2, 4
-// or 8 has libjpeg-turbo decode the picture at that fraction of its size, much faster; any other value means 1.
-std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t>, int scaleDenominator = 1);
+// The pixels as stored, with the EXIF orientation (from the APP1 segment) as the flag, at scaleEighths / 8 of the
+// picture's size (1 to 8, clamped): libjpeg-turbo's inverse DCT does the reduction, so a caller's shrink starts
+// from fewer pixels.
+std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t>, int scaleEighths = 8);
+// A stored side of `side` pixels decoded at scaleEighths / 8: libjpeg rounds it up.
+int64_t jpegScaledSide(int64_t side, int scaleEighths);
+// The fewest eighths (1 to 7) at which a stored width x height picture keeps both sides at least the minimum's;
+// 8, the whole picture, when none does.
+int jpegScaleEighthsCovering(int64_t width, int64_t height, double minimumWidth, double minimumHeight);
 
 struct JPEGHeader {
     int width { 0 };

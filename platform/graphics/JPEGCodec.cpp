@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSLog.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -58,7 +59,7 @@ struct DecodeState {
     int width { 0 };
     int height { 0 };
     int orientation { 1 };
-    int scaleDenominator { 1 };
+    int scaleEighths { 8 };
     bool cmyk { false };
     bool adobeInverted { false };
 
@@ -96,16 +97,13 @@ void convertCMYKRow(uint8_t* row, int width, bool inverted)
 // At a reduced scale the raster is smaller but the coefficients are not: the budget is the raster a whole decode
 // would give when such a decode is allowed at all (so a reduced decode never costs more than the whole one), and
 // the reduced raster for a picture too large to decode whole.
-bool fitsMemoryBudget(jpeg_decompress_struct& info, size_t fileLength, int scaleDenominator)
+bool fitsMemoryBudget(jpeg_decompress_struct& info, size_t fileLength, int scaleEighths)
 {
     constexpr uint64_t allowance = uint64_t(64) << 20;
     uint64_t rasterBytes = uint64_t(info.image_width) * info.image_height * 4;
-    if (scaleDenominator > 1 && !CGImage::isWithinLimits(info.image_width, info.image_height)) {
-        auto reduced = [scaleDenominator](uint64_t side) {
-            return (side + uint64_t(scaleDenominator) - 1) / uint64_t(scaleDenominator);
-        };
-        rasterBytes = reduced(info.image_width) * reduced(info.image_height) * 4;
-    }
+    if (scaleEighths < 8 && !CGImage::isWithinLimits(info.image_width, info.image_height))
+        rasterBytes = uint64_t(jpegScaledSide(info.image_width, scaleEighths))
+            * uint64_t(jpegScaledSide(info.image_height, scaleEighths)) * 4;
     uint64_t blocks = 0;
     uint64_t coefficientBytes = 0;
     for (int index = 0; index < info.num_components; ++index) {
@@ -146,10 +144,9 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     if (jpeg_read_header(&state.info, TRUE) != JPEG_HEADER_OK)
         return false;
     // Decoded at a reduced scale, a picture larger than a raster may still give one; only the output must fit.
-    if (state.scaleDenominator == 1
-        && !CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
+    if (state.scaleEighths == 8 && !CGImage::isAcceptableSize(state.info.image_width, state.info.image_height, "JPEG"))
         return false;
-    if (!fitsMemoryBudget(state.info, bytes.size(), state.scaleDenominator))
+    if (!fitsMemoryBudget(state.info, bytes.size(), state.scaleEighths))
         return false;
 
     for (jpeg_saved_marker_ptr marker = state.info.marker_list; marker; marker = marker->next) {
@@ -162,10 +159,14 @@ bool runDecode(DecodeState& state, std::span<const uint8_t> bytes)
     J_COLOR_SPACE space = state.info.jpeg_color_space;
     state.cmyk = space == JCS_CMYK || space == JCS_YCCK;
     state.info.out_color_space = state.cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-    state.info.scale_num = 1;
-    state.info.scale_denom = unsigned(state.scaleDenominator);
-    // A reduced picture is a preview: the fast transform and plain upsampling lose nothing visible at that size.
-    if (state.scaleDenominator > 1) {
+    // libjpeg-turbo's inverse DCT makes M x M pixels of each 8 x 8 block, the sides rounded up as jpegScaledSide
+    // gives them. Only 8 x 8 has SIMD code on x86, so 5/8 to 7/8 decode slower than 8/8; the shrink after them,
+    // from far fewer pixels, gains more than that.
+    state.info.scale_num = unsigned(state.scaleEighths);
+    state.info.scale_denom = 8;
+    // A reduced picture is shrunk further by its caller: the fast transform and plain upsampling lose nothing
+    // visible there.
+    if (state.scaleEighths < 8) {
         state.info.dct_method = JDCT_IFAST;
         state.info.do_fancy_upsampling = FALSE;
         state.info.do_block_smoothing = FALSE;
@@ -351,11 +352,22 @@ std::optional<JPEGHeader> probeJPEG(std::span<const uint8_t> bytes)
     return header;
 }
 
-std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes, int scaleDenominator)
+int64_t jpegScaledSide(int64_t side, int scaleEighths) { return (side * scaleEighths + 7) / 8; }
+
+int jpegScaleEighthsCovering(int64_t width, int64_t height, double minimumWidth, double minimumHeight)
+{
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if (double(jpegScaledSide(width, eighths)) >= minimumWidth
+            && double(jpegScaledSide(height, eighths)) >= minimumHeight)
+            return eighths;
+    }
+    return 8;
+}
+
+std::optional<DecodedPicture> decodeJPEG(std::span<const uint8_t> bytes, int scaleEighths)
 {
     DecodeState state;
-    state.scaleDenominator
-        = scaleDenominator == 2 || scaleDenominator == 4 || scaleDenominator == 8 ? scaleDenominator : 1;
+    state.scaleEighths = std::clamp(scaleEighths, 1, 8);
     installErrorManager(state.error);
     state.info.err = &state.error.base;
     if (!runDecode(state, bytes)) {

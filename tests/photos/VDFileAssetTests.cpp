@@ -1,5 +1,6 @@
 #include "photos/VDFileAsset.h"
 
+#include "tests/platform/graphics/QuadrantPictures.h"
 #include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,17 @@ protected:
         std::string path = scratch.file(std::to_string(width) + "x" + std::to_string(height) + ".jpg");
         EXPECT_TRUE(jpeg && jpeg->writeToFileAtomically(path));
         fileLengths[path] = jpeg ? static_cast<int64_t>(jpeg->length()) : 0;
+        return NSURL::fileURLWithPath(path);
+    }
+
+    // A JPEG file of the four quadrants, with that EXIF orientation.
+    NSURL quadrantFile(int width, int height, int exifOrientation)
+    {
+        NSData jpeg = QuadrantPictures::withExifOrientation(
+            QuadrantPictures::jpegOf(*QuadrantPictures::quadrants(width, height)), uint16_t(exifOrientation), false);
+        std::string path = scratch.file("quadrants-" + std::to_string(width) + "x" + std::to_string(height) + "-"
+            + std::to_string(exifOrientation) + ".jpg");
+        EXPECT_TRUE(jpeg.writeToFileAtomically(path));
         return NSURL::fileURLWithPath(path);
     }
 
@@ -64,6 +76,47 @@ TEST_F(VDFileAssetTest, LargePicturesAreKeptAtAboutTheMaximumPixelCount)
         EXPECT_EQ(asset->filesize(), fileLengths[url.path()]);
         EXPECT_EQ(asset->fileAsset()->originalFilesize, fileLengths[url.path()]);
         EXPECT_EQ(asset->thumbnail(), asset->image());
+    }
+}
+
+TEST_F(VDFileAssetTest, AJPEGOverTheLimitIsKeptAtTheSameSizeAndUprightFromAReducedDecode)
+{
+    constexpr CGPixel red { 220, 40, 40, 255 }, green { 40, 200, 60, 255 }, blue { 40, 60, 210, 255 },
+        white { 230, 230, 230, 255 };
+    struct Case {
+        const char* name;
+        int width; // stored
+        int height;
+        int exifOrientation;
+        CGSize kept;
+        // The colours at the upright quarter points: top left, top right, bottom left, bottom right.
+        CGPixel corners[4];
+    };
+    // 4032 x 3024 is decoded at six eighths (3024 x 2268) for its 2688 x 2016; 3000 x 2400 at seven eighths
+    // (2625 x 2100) for its 2603 x 2082.
+    const Case cases[] = {
+        { "12 MP", 4032, 3024, 1, CGSizeMake(2688, 2016), { red, green, blue, white } },
+        { "12 MP turned a quarter clockwise", 4032, 3024, 6, CGSizeMake(2016, 2688), { blue, red, white, green } },
+        { "12 MP upside down", 4032, 3024, 3, CGSizeMake(2688, 2016), { white, blue, green, red } },
+        { "7.2 MP", 3000, 2400, 1, CGSizeMake(2603, 2082), { red, green, blue, white } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asset = VDAsset::assetWithFileURL(quadrantFile(c.width, c.height, c.exifOrientation));
+        ASSERT_TRUE(asset && asset->image());
+        auto image = asset->image();
+        EXPECT_EQ(image->size(), c.kept);
+        EXPECT_EQ(image->imageOrientation(), UIImageOrientation::Up);
+        EXPECT_EQ(asset->dimensions(),
+            c.exifOrientation == 6 ? CGSizeMake(c.height, c.width) : CGSizeMake(c.width, c.height));
+        int w = int(c.kept.width), h = int(c.kept.height);
+        const std::pair<int, int> points[4]
+            = { { w / 4, h / 4 }, { 3 * w / 4, h / 4 }, { w / 4, 3 * h / 4 }, { 3 * w / 4, 3 * h / 4 } };
+        for (int corner = 0; corner < 4; ++corner) {
+            SCOPED_TRACE(testing::Message() << "quarter point " << corner);
+            QuadrantPictures::expectNear(
+                image->cgImage()->pixelAt(points[corner].first, points[corner].second), c.corners[corner], 8);
+        }
     }
 }
 

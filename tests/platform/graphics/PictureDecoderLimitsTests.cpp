@@ -1,5 +1,6 @@
 #include "platform/graphics/UIImage.h"
 #include "tests/platform/graphics/CodedPictures.h"
+#include "tests/platform/graphics/GreyJPEGFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/Subprocess.h"
@@ -217,6 +218,64 @@ TEST(PictureDecoderLimits, HEIFGridThatTellsTheTruthStillDecodes)
     }
 }
 
+// What the probe reports for one file: the peak heap and the raster's bytes, or nothing when it failed.
+std::optional<std::pair<size_t, size_t>> probe(const std::vector<std::string>& arguments, size_t bound)
+{
+    int status = -1;
+    std::string report = runAndCapture(arguments, &status);
+    if (status != 0) {
+        ADD_FAILURE() << "the probe ended with " << status << ": " << report;
+        return std::nullopt;
+    }
+    size_t peak = 0;
+    size_t raster = 0;
+    int capped = 0;
+    if (std::sscanf(report.c_str(), "peak %zu raster %zu capped %d", &peak, &raster, &capped) != 3) {
+        ADD_FAILURE() << report;
+        return std::nullopt;
+    }
+    EXPECT_EQ(capped, 0) << "an allocation went beyond " << bound << " bytes";
+    EXPECT_LE(peak, bound);
+    return std::pair { peak, raster };
+}
+
+}
+
+// A reduced decode holds its own raster and no more than the whole picture's coefficients beside it; a picture too
+// large to decode whole holds no more than twice the reduced raster.
+TEST(PictureDecoderLimits, ReducedJPEGDecodesStayWithinTheirMemoryBound)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        bool isProgressive;
+        CGSize minimum;
+        int rasterWidth;
+        int rasterHeight;
+        size_t bound;
+    };
+    const Case cases[] = {
+        { "201 MP baseline at one eighth", 16384, 12288, false, CGSizeMake(2048, 1536), 2048, 1536,
+            memoryBound(2048, 1536) },
+        { "12 MP progressive at three eighths", 4032, 3024, true, CGSizeMake(1334, 1001), 1512, 1134,
+            size_t(1512) * 1134 * 4 + size_t(4032) * 3024 * 4 + 64 * mebibyte },
+    };
+    ScratchDirectory scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = scratch.file("grey.jpg");
+        GreyJPEGFile::write(path, c.width, c.height, c.isProgressive);
+        auto measured = probe({ PICTURE_MEMORY_PROBE_PATH, path, std::to_string(c.bound),
+                                  std::to_string(c.minimum.width), std::to_string(c.minimum.height) },
+            c.bound);
+        ASSERT_TRUE(measured);
+        EXPECT_EQ(measured->second, size_t(c.rasterWidth) * size_t(c.rasterHeight) * 4);
+    }
+}
+
+namespace {
+
 TEST(PictureDecoderLimits, CraftedHeadersDecodeWithinTheirMemoryBound)
 {
     ScratchDirectory scratch;
@@ -226,19 +285,10 @@ TEST(PictureDecoderLimits, CraftedHeadersDecodeWithinTheirMemoryBound)
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(c.bytes.bytes()), std::streamsize(c.bytes.length()));
         size_t bound = memoryBound(c.width, c.height);
-        int status = -1;
-        std::string report = runAndCapture({ PICTURE_MEMORY_PROBE_PATH, path, std::to_string(bound) }, &status);
-        if (status != 0) {
-            ADD_FAILURE() << "the probe ended with " << status << ": " << report;
+        auto measured = probe({ PICTURE_MEMORY_PROBE_PATH, path, std::to_string(bound) }, bound);
+        if (!measured)
             continue;
-        }
-        size_t peak = 0;
-        size_t raster = 0;
-        int capped = 0;
-        ASSERT_EQ(std::sscanf(report.c_str(), "peak %zu raster %zu capped %d", &peak, &raster, &capped), 3) << report;
-        EXPECT_EQ(capped, 0) << "an allocation went beyond " << bound << " bytes";
-        EXPECT_LE(peak, bound);
-        EXPECT_EQ(raster, size_t(c.width) * size_t(c.height) * 4);
+        EXPECT_EQ(measured->second, size_t(c.width) * size_t(c.height) * 4);
     }
 }
 

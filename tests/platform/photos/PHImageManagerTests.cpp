@@ -3,11 +3,11 @@
 #include "platform/photos/PHImageManager.h"
 #include "platform/photos/PhotoLibraryState.h"
 #include "platform/photos/ThumbnailCache.h"
+#include "tests/platform/graphics/GreyJPEGFile.h"
 #include "tests/platform/photos/PhotoLibraryFixture.h"
 
 #include <cstdio>
 #include <glib.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -15,6 +15,7 @@ namespace {
 
 bool isGreen(const CGPixel& pixel) { return pixel.green > 150 && pixel.red < 60 && pixel.blue < 60; }
 bool isRed(const CGPixel& pixel) { return pixel.red > 150 && pixel.green < 60; }
+bool isBlue(const CGPixel& pixel) { return pixel.blue > 150 && pixel.red < 60 && pixel.green < 60; }
 bool isMagenta(const CGPixel& pixel) { return pixel.red > 200 && pixel.blue > 200 && pixel.green < 60; }
 
 CGPixel pixel(const UIImage& image, double x, double y) { return image.cgImage()->pixelAt(int(x), int(y)); }
@@ -42,32 +43,6 @@ NSData foreignThumbnail(const std::string& uri, int64_t mtime)
     }
     bytes.insert(bytes.end(), png.bytes() + 33, png.bytes() + png.length());
     return NSData(std::move(bytes));
-}
-
-// A grey JPEG of that size written row by row, never held whole in memory.
-void writeHugeJPEG(const std::string& path, int width, int height)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(file);
-    jpeg_compress_struct info {};
-    jpeg_error_mgr error {};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 50, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width), 128);
-    JSAMPROW rows[1] = { row.data() };
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, rows, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
 }
 
 }
@@ -233,11 +208,52 @@ TEST_F(ImageManagerTest, AJPEGIsDecodedAtAReducedScaleWhenThatIsEnough)
     EXPECT_EQ(manager->statistics().fullDecodes, 1);
 }
 
+TEST_F(ImageManagerTest, LargerTargetsDecodeAtTheFewestEighthsThatHoldThemUpright)
+{
+    write("wide.jpg", PhotoFixtures::jpeg(1600, 1200));
+    write("turned.jpg", PhotoFixtures::withEXIF(PhotoFixtures::jpeg(1600, 1200), 6));
+    struct Case {
+        const char* name;
+        const char* file;
+        CGSize target;
+        CGSize expected;
+        bool isReduced;
+    };
+    // Above the large thumbnail's 256 pixels the file itself is decoded: 600 x 450 at three eighths, 1000 x 750 at
+    // five; 1500 x 1125 needs the whole picture.
+    const Case cases[] = {
+        { "three eighths", "wide.jpg", { 600, 600 }, { 600, 450 }, true },
+        { "five eighths", "wide.jpg", { 1000, 1000 }, { 1000, 750 }, true },
+        { "whole", "wide.jpg", { 1500, 1500 }, { 1500, 1125 }, false },
+        { "turned, three eighths", "turned.jpg", { 600, 600 }, { 450, 600 }, true },
+        { "turned, five eighths", "turned.jpg", { 750, 1000 }, { 750, 1000 }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto photo = asset(c.file);
+        ASSERT_TRUE(photo);
+        auto before = manager->statistics();
+        auto image = request(photo, c.target, synchronous())[0].image;
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.expected);
+        auto after = manager->statistics();
+        EXPECT_EQ(after.scaledDecodes - before.scaledDecodes, c.isReduced ? 1 : 0);
+        EXPECT_EQ(after.fullDecodes - before.fullDecodes, c.isReduced ? 0 : 1);
+        // The red band (the stored left) is at the left, or at the top once turned a quarter clockwise; blue
+        // opposite; green between.
+        double w = c.expected.width, h = c.expected.height;
+        bool turned = std::string(c.file) == "turned.jpg";
+        EXPECT_TRUE(isRed(turned ? pixel(*image, w / 2, h * 0.1) : pixel(*image, w * 0.1, h / 2)));
+        EXPECT_TRUE(isGreen(pixel(*image, w / 2, h / 2)));
+        EXPECT_TRUE(isBlue(turned ? pixel(*image, w / 2, h * 0.9) : pixel(*image, w * 0.9, h / 2)));
+    }
+}
+
 TEST_F(ImageManagerTest, AHugePictureIsThumbnailedWithoutDecodingItWhole)
 {
     NSFileManager::createDirectoryAtPath(pictures());
     // 201 million pixels: more than a raster may hold.
-    writeHugeJPEG(picturePath("huge.jpg"), 16384, 12288);
+    GreyJPEGFile::write(picturePath("huge.jpg"), 16384, 12288);
     auto huge = asset("huge.jpg");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->pixelWidth(), 16384);

@@ -1,12 +1,14 @@
 // Decodes one picture file in a fresh process and prints the most heap the decode held at once,
-// as "peak <bytes> raster <bytes> capped <0|1>". Every allocation of the process is counted
-// (operator new ends in malloc), so what a codec library allocates inside counts too.
+// as "peak <bytes> raster <bytes> capped <0|1>". With a minimum width and height after the cap, the picture is
+// decoded for that size (a JPEG at a reduced scale), as an image request decodes it. Every allocation of the process is
+// counted (operator new ends in malloc), so what a codec library allocates inside counts too.
 //
 // The plain build replaces malloc and refuses anything beyond the cap given as the second
 // argument, so a runaway decoder cannot take the machine's memory; under AddressSanitizer the
 // sanitizer's allocator hooks count instead (they cannot refuse), and no cap applies.
 
 #include "platform/foundation/NSData.h"
+#include "platform/graphics/CGImageSource.h"
 #include "platform/graphics/UIImage.h"
 
 #include <atomic>
@@ -160,7 +162,9 @@ int main(int argc, char** argv)
     peakBytes = before;
     if (argc > 2)
         capBytes = before + std::strtoull(argv[2], nullptr, 10);
-    auto image = UIImage::imageWithData(data);
+    auto image = argc > 4
+        ? CGImageSource::imageWithData(data, CGSizeMake(std::strtod(argv[3], nullptr), std::strtod(argv[4], nullptr)))
+        : UIImage::imageWithData(data);
     size_t raster = image ? image->cgImage()->data().size() : 0;
     std::printf("peak %zu raster %zu capped %d\n", peakBytes.load() - before, raster, capped.load() ? 1 : 0);
     return 0;
