@@ -72,41 +72,76 @@ std::shared_ptr<const UIImage> drawGlyph(UIBarButtonSystemItem item, const UICol
     return image;
 }
 
-// A system-item icon drawn again whenever the tint it shows changes.
-class BarGlyphButton final : public UIButton {
+// A bar item's artwork is a shape: what shows is the shape's coverage in the tint of the item.
+std::shared_ptr<const UIImage> imageInColor(const UIImage& image, const UIColor& color)
+{
+    CGSize size = image.size();
+    UIGraphicsBeginImageContextWithOptions(size, false, image.scale());
+    CGBitmapContext* context = UIGraphicsGetCurrentContext();
+    if (!context) {
+        UIGraphicsEndImageContext();
+        return nullptr;
+    }
+    context->drawImage(image, CGRectMake(0, 0, size.width, size.height));
+    cairo_t* cr = context->cairoContext();
+    cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_paint(cr);
+    auto tinted = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return tinted;
+}
+
+// The button of an icon item (a system glyph or the item's own artwork), drawn again whenever the tint it shows
+// changes.
+class BarIconButton final : public UIButton {
 public:
-    static std::shared_ptr<BarGlyphButton> make(UIBarButtonSystemItem item)
+    static std::shared_ptr<BarIconButton> make() { return finishMaking(new BarIconButton); }
+
+    void setGlyph(UIBarButtonSystemItem item)
     {
-        return finishMaking(new BarGlyphButton(item));
+        m_glyph = item;
+        m_artwork = nullptr;
+        drawIcons();
+    }
+    void setArtwork(std::shared_ptr<const UIImage> artwork)
+    {
+        if (artwork == m_artwork && !m_glyph)
+            return;
+        m_glyph.reset();
+        m_artwork = std::move(artwork);
+        drawIcons();
     }
 
     void tintColorDidChange() override
     {
         UIButton::tintColorDidChange();
-        drawGlyphs();
-    }
-
-protected:
-    void didMake() override
-    {
-        UIButton::didMake();
-        drawGlyphs();
+        drawIcons();
     }
 
 private:
-    explicit BarGlyphButton(UIBarButtonSystemItem item)
+    BarIconButton()
         : UIButton(UIButtonType::System, CGRectZero)
-        , m_item(item)
     {
     }
 
-    void drawGlyphs()
+    void drawIcons()
     {
-        setImage(drawGlyph(m_item, tintColor()), UIControlStateNormal);
-        setImage(drawGlyph(m_item, UIColor::colorWithWhite(0.6)), UIControlStateDisabled);
+        UIColor disabled = UIColor::colorWithWhite(0.6);
+        if (m_glyph) {
+            setImage(drawGlyph(*m_glyph, tintColor()), UIControlStateNormal);
+            setImage(drawGlyph(*m_glyph, disabled), UIControlStateDisabled);
+        } else if (m_artwork) {
+            setImage(imageInColor(*m_artwork, tintColor()), UIControlStateNormal);
+            setImage(imageInColor(*m_artwork, disabled), UIControlStateDisabled);
+        } else {
+            setImage(nullptr, UIControlStateNormal);
+            setImage(nullptr, UIControlStateDisabled);
+        }
     }
 
-    UIBarButtonSystemItem m_item;
+    std::optional<UIBarButtonSystemItem> m_glyph;
+    std::shared_ptr<const UIImage> m_artwork;
 };
 
 }
@@ -210,10 +245,7 @@ std::shared_ptr<UIButton> UIBarButtonItem::button()
     if (m_customView || isSpace())
         return nullptr;
     if (!m_button) {
-        if (m_systemItem && isGlyphItem(*m_systemItem))
-            m_button = BarGlyphButton::make(*m_systemItem);
-        else
-            m_button = UIButton::buttonWithType(UIButtonType::System);
+        m_button = BarIconButton::make();
         std::weak_ptr<UIBarButtonItem> weakItem = shared_from_this();
         m_button->addTarget(
             [weakItem](UIControl&, UIEvent*) {
@@ -238,9 +270,12 @@ void UIBarButtonItem::updateButton()
 {
     if (m_button) {
         bool isGlyph = m_systemItem && isGlyphItem(*m_systemItem);
-        if (!isGlyph) {
+        auto& icons = static_cast<BarIconButton&>(*m_button);
+        if (isGlyph)
+            icons.setGlyph(*m_systemItem);
+        else {
             m_button->setTitle(m_image ? std::nullopt : std::optional<std::string>(m_title), UIControlStateNormal);
-            m_button->setImage(m_image, UIControlStateNormal);
+            icons.setArtwork(m_image);
         }
         bool isBold = m_style == UIBarButtonItemStyle::Done;
         m_button->titleLabel()->setFont(

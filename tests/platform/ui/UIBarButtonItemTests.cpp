@@ -1,10 +1,14 @@
 #include "platform/ui/UIBarButtonItem.h"
 
+#include "platform/graphics/CGBitmapContext.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIGraphics.h"
 #include "platform/ui/UILabel.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -43,17 +47,48 @@ TEST(UIBarButtonItem, SystemItemsShowTheirTitleOrTheirIconAndSpacesShowNothing)
     EXPECT_EQ(UIBarButtonItem::make(custom)->view(), custom);
 }
 
-TEST(UIBarButtonItem, TheTrashIconIsDrawnInTheTintItShows)
+// Black artwork on a transparent ground: the left half filled, the right half empty.
+std::shared_ptr<const UIImage> halfFilledArtwork()
 {
-    auto trash = UIBarButtonItem::make(UIBarButtonSystemItem::Trash);
-    auto button = trash->button();
-    EXPECT_EQ(button->currentTitle(), std::nullopt);
-    trash->setTintColor(UIColor::redColor());
-    ASSERT_NE(button->currentImage(), nullptr);
-    EXPECT_EQ(strongestPixel(*button->currentImage()), (CGPixel { 255, 0, 0, 255 }));
-    trash->setEnabled(false);
-    CGPixel disabled = strongestPixel(*button->currentImage());
-    EXPECT_EQ(disabled.red, disabled.green);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(20, 10), false, 2);
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 10, 10), UIColor::blackColor());
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// A bar item's icon, a system glyph or the item's own artwork, shows its shape in the tint of the item (a bar's
+// artwork is drawn in whatever colour), grey while disabled, and nothing where the shape is not.
+TEST(UIBarButtonItem, IconsAreDrawnInTheTintTheyShow)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIBarButtonItem> item;
+    };
+    for (auto& test : std::vector<Case> {
+             { "trash glyph", UIBarButtonItem::make(UIBarButtonSystemItem::Trash) },
+             { "artwork", UIBarButtonItem::make(halfFilledArtwork(), UIBarButtonItemStyle::Plain, nullptr) },
+         }) {
+        SCOPED_TRACE(test.name);
+        auto button = test.item->button();
+        EXPECT_EQ(button->currentTitle(), std::nullopt);
+        test.item->setTintColor(UIColor::redColor());
+        ASSERT_NE(button->currentImage(), nullptr);
+        EXPECT_EQ(strongestPixel(*button->currentImage()), (CGPixel { 255, 0, 0, 255 }));
+        test.item->setEnabled(false);
+        CGPixel disabled = strongestPixel(*button->currentImage());
+        EXPECT_EQ(disabled.red, disabled.green);
+        EXPECT_GT(disabled.alpha, 0);
+        test.item->setEnabled(true);
+    }
+
+    auto artwork = UIBarButtonItem::make(halfFilledArtwork(), UIBarButtonItemStyle::Plain, nullptr);
+    artwork->setTintColor(UIColor::colorWithRGB255(0, 0, 255));
+    auto shown = artwork->button()->currentImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), CGSizeMake(20, 10));
+    EXPECT_EQ(shown->cgImage()->pixelAt(5, 10), (CGPixel { 0, 0, 255, 255 }));
+    EXPECT_EQ(shown->cgImage()->pixelAt(35, 10).alpha, 0);
 }
 
 TEST(UIBarButtonItem, TheButtonFollowsTheItemAndATapRunsTheActionOnlyWhileEnabled)
