@@ -15,14 +15,19 @@ static std::string currentExecutablePath()
     return code ? std::string() : path.string();
 }
 
-static std::string defaultResourcePath(const std::string& executablePath)
+std::string NSBundle::resourcePathForExecutable(const std::string& executablePath)
 {
     if (const char* dir = std::getenv("ZORVANTA_RESOURCES_DIR"); dir && *dir)
         return dir;
     if (!executablePath.empty()) {
-        auto installed = fs::path(executablePath).parent_path().parent_path() / "share" / "zorvanta";
-        if (NSFileManager::fileExistsAtPath((installed / "Info.plist").string()))
-            return installed.string();
+        // PREFIX/bin/program, or one folder deeper: PREFIX/libexec/NAME.appex/program.
+        fs::path folder = fs::path(executablePath).parent_path();
+        for (int depth = 0; depth < 2 && folder.has_parent_path() && folder != folder.parent_path(); ++depth) {
+            folder = folder.parent_path();
+            auto installed = folder / "share" / "zorvanta";
+            if (NSFileManager::fileExistsAtPath((installed / "Info.plist").string()))
+                return installed.string();
+        }
     }
     return ZORVANTA_SOURCE_RESOURCES_DIR;
 }
@@ -31,7 +36,7 @@ std::shared_ptr<NSBundle> NSBundle::mainBundle()
 {
     static auto bundle = [] {
         std::string executable = currentExecutablePath();
-        return make(defaultResourcePath(executable), executable);
+        return make(resourcePathForExecutable(executable), executable);
     }();
     return bundle;
 }

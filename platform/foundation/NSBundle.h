@@ -9,11 +9,14 @@
 // The running program's bundle: its executable, its resources folder and its Info.plist.
 //
 // The resources folder is $ZORVANTA_RESOURCES_DIR when set, else share/zorvanta beside an
-// installed executable (PREFIX/bin/zorvanta → PREFIX/share/zorvanta), else the source
-// tree's resources folder, so a program run from the build folder finds its files.
+// installed executable (PREFIX/bin/zorvanta → PREFIX/share/zorvanta; the share target in
+// PREFIX/libexec/Zorvanta-Extension.appex/ finds the same), else the source tree's resources
+// folder, so a program run from the build folder finds its files.
 class NSBundle {
 public:
     static std::shared_ptr<NSBundle> mainBundle();
+    // The resources folder for a program at that path, by the rule above.
+    static std::string resourcePathForExecutable(const std::string& executablePath);
     static std::shared_ptr<NSBundle> make(std::string resourcePath, std::string executablePath);
 
     const std::string& resourcePath() const { return m_resourcePath; }

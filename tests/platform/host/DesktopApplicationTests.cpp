@@ -134,6 +134,10 @@ TEST_F(ZorvantaProgramTests, InstallPutsTheProgramAndItsDesktopEntryUnderThePref
     std::string output = runAndCapture({ CMAKE_COMMAND, "--install", ZORVANTA_BUILD_DIR, "--prefix", prefix }, &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_TRUE(std::filesystem::exists(prefix + "/bin/zorvanta"));
+    // The resources go with it, without the scripts that draw them.
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/share/zorvanta/Info.plist"));
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/share/zorvanta/Safari.js"));
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/share/zorvanta/make-border.py"));
 
     std::string entry = readFile(prefix + "/share/applications/com.quorbel.zorvanta.desktop");
     EXPECT_NE(entry.find("Exec=" + prefix + "/bin/zorvanta %U"), std::string::npos) << entry;
