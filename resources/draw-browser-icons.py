@@ -6,31 +6,8 @@ Plain Python (zlib only): python3 resources/draw-browser-icons.py
 """
 import math
 import os
-import struct
-import zlib
 
-
-def write_png(path, width, height, pixels):
-    raw = b"".join(b"\x00" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def draw(width, height, inside, samples=4):
-    pixels = []
-    for y in range(height):
-        for x in range(width):
-            hits = sum(inside(x + (i + 0.5) / samples, y + (j + 0.5) / samples)
-                       for i in range(samples) for j in range(samples))
-            pixels += [0, 0, 0, round(255 * hits / (samples * samples))]
-    return pixels
+from png_writer import draw, write_png
 
 
 def segment(ax, ay, bx, by, half):
@@ -54,6 +31,7 @@ def union(*parts):
     return lambda x, y: any(part(x, y) for part in parts)
 
 
+BLACK = (0, 0, 0)
 S = 44  # 22 points at scale 2
 W = 2.0  # half of a 2-point... 4-pixel stroke
 pictures = {
@@ -73,7 +51,7 @@ pictures = {
 }
 here = os.path.dirname(os.path.abspath(__file__))
 for name, inside in pictures.items():
-    write_png(os.path.join(here, name + "@2x.png"), S, S, draw(S, S, inside))
+    write_png(os.path.join(here, name + "@2x.png"), S, S, draw(S, S, inside, BLACK))
 # The landscape phone bar is lower: the same list, smaller.
 small = lambda x, y: pictures["list-back"](x * 44 / 32, y * 44 / 32)
-write_png(os.path.join(here, "list-back-landscape-iphone@2x.png"), 32, 32, draw(32, 32, small))
+write_png(os.path.join(here, "list-back-landscape-iphone@2x.png"), 32, 32, draw(32, 32, small, BLACK))

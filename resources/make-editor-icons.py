@@ -7,23 +7,11 @@ python3 resources/make-editor-icons.py
 """
 import math
 import os
-import struct
-import zlib
+
+from png_writer import draw, write_png
 
 SIDE = 24
-
-
-def write_png(path, size, pixels):
-    raw = b"".join(b"\x00" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(size))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
+WHITE = (255, 255, 255)
 
 
 def bar(x, y, x0, y0, x1, y1):
@@ -54,19 +42,9 @@ def rotate(x, y):
     return square or arc or head
 
 
-def draw(shape, scale, samples=4):
-    size = SIDE * scale
-    pixels = []
-    for j in range(size):
-        for i in range(size):
-            hits = sum(shape((i + (a + 0.5) / samples) / scale, (j + (b + 0.5) / samples) / scale)
-                       for a in range(samples) for b in range(samples))
-            pixels += [255, 255, 255, round(255 * hits / (samples * samples))]
-    return size, pixels
-
-
 here = os.path.dirname(os.path.abspath(__file__))
 for name, shape in (("crop", crop), ("rotate", rotate)):
     for scale, suffix in ((1, ""), (2, "@2x")):
-        size, pixels = draw(shape, scale)
-        write_png(os.path.join(here, name + suffix + ".png"), size, pixels)
+        size = SIDE * scale
+        pixels = draw(size, size, lambda x, y: shape(x / scale, y / scale), WHITE)
+        write_png(os.path.join(here, name + suffix + ".png"), size, size, pixels)

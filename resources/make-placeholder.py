@@ -6,8 +6,8 @@ so an item that has not started downloading reads as "a picture comes here". The
 with it.
 """
 import os
-import struct
-import zlib
+
+from png_writer import write_png
 
 SIDE = 160
 BACKGROUND = (239, 239, 244)
@@ -28,20 +28,9 @@ def inside(x, y):
     return False
 
 
-def png():
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    rows = []
-    for y in range(SIDE):
-        row = bytearray(b"\x00")
-        for x in range(SIDE):
-            row += bytes(SIGN if inside(x, y) else BACKGROUND)
-        rows.append(bytes(row))
-    header = struct.pack(">IIBBBBB", SIDE, SIDE, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-            + chunk(b"IEND", b""))
-
-
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "placeholder@2x.png"), "wb") as out:
-    out.write(png())
+pixels = []
+for y in range(SIDE):
+    for x in range(SIDE):
+        pixels += SIGN if inside(x, y) else BACKGROUND
+here = os.path.dirname(os.path.abspath(__file__))
+write_png(os.path.join(here, "placeholder@2x.png"), SIDE, SIDE, pixels, channels=3)

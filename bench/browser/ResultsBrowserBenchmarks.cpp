@@ -3,7 +3,8 @@
 // (offset, page detection, layout, drawing), and a long press's image menu from the call to the sheet on screen.
 
 #include "app/App.h"
-#include "app/Config.h"
+#include "bench/BenchProgram.h"
+#include "bench/LoopbackEngines.h"
 #include "browser/results/WebObject.h"
 #include "browser/results/WebViewController.h"
 #include "editor/ScrollViewDelegate.h"
@@ -22,17 +23,12 @@
 #include "platform/web/GLibMainLoop.h"
 #include "search/ImageEditing.h"
 #include "search/Searcher.h"
-#include "tests/support/engine_server/EnginePlays.h"
-#include "tests/support/engine_server/EngineServer.h"
-#include "tests/support/engine_server/TestNetworkEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -58,13 +54,6 @@ public:
 struct Stage {
     Stage()
     {
-        https = EngineServer::make(
-            { .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test", "yandex.test", "tineye.test" } });
-        http = EngineServer::make();
-        network = std::make_unique<TestNetworkEnvironment>(
-            std::vector<std::string> { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
-                https->connectToRule("yandex.test"), https->connectToRule("tineye.test"),
-                http->connectToRule("upload.zorvanta.test") });
         window = UIWindow::make(UIScreen::mainScreen()->bounds());
         navigation = UINavigationController::make(UIViewController::make());
         window->setRootViewController(navigation);
@@ -85,6 +74,15 @@ struct Stage {
         return editing;
     }
 
+    // The browser over a finished search, pushed without animation and in view.
+    std::shared_ptr<WebViewController> browserInView(const std::shared_ptr<Lead>& lead)
+    {
+        auto browser = WebViewController::make({ search(lead) });
+        navigation->pushViewController(browser, false);
+        GLibMainLoop::runUntil([&] { return browser->didAppear(); }, 30);
+        return browser;
+    }
+
     void leave(const std::shared_ptr<WebViewController>& browser)
     {
         navigation->popToRootViewControllerAnimated(false);
@@ -92,9 +90,7 @@ struct Stage {
         GLibMainLoop::runUntil([] { return false; }, 0.05);
     }
 
-    std::shared_ptr<EngineServer> https;
-    std::shared_ptr<EngineServer> http;
-    std::unique_ptr<TestNetworkEnvironment> network;
+    LoopbackEngines engines { { "lens.google.test", "www.bing.test", "yandex.test", "tineye.test" } };
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<CGBitmapContext> context;
@@ -149,10 +145,7 @@ void PageSwipeFrame(benchmark::State& state)
 {
     auto& stage = ::stage();
     auto lead = std::make_shared<Lead>();
-    auto editing = stage.search(lead);
-    auto browser = WebViewController::make({ editing });
-    stage.navigation->pushViewController(browser, false);
-    GLibMainLoop::runUntil([&] { return browser->didAppear(); }, 30);
+    auto browser = stage.browserInView(lead);
     GLibMainLoop::runUntil([] { return false; }, 1.0);
     auto& pager = *browser->scrollView();
     double pageWidth = pager.bounds().size.width;
@@ -177,10 +170,7 @@ void LongPressToMenu(benchmark::State& state)
 {
     auto& stage = ::stage();
     auto lead = std::make_shared<Lead>();
-    auto editing = stage.search(lead);
-    auto browser = WebViewController::make({ editing });
-    stage.navigation->pushViewController(browser, false);
-    GLibMainLoop::runUntil([&] { return browser->didAppear(); }, 30);
+    auto browser = stage.browserInView(lead);
     UIViewAnimation::setAnimationsEnabled(false);
     auto bytes = *UIImageJPEGRepresentation(*picture(), 0.8);
     std::string cached = "https://lens.google.test/images/bench-cached.jpg";
@@ -219,29 +209,14 @@ BENCHMARK(LongPressToMenu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // Settings, cache and configuration go to a home of the benchmark's own, never the user's.
-    std::string home = "/tmp/zorvanta-results-browser-bench-XXXXXX";
-    if (!::mkdtemp(home.data()))
-        return 1;
-    ::setenv("ZORVANTA_DATA_DIR", home.c_str(), 1);
-    std::string config = home + "/config.plist";
-    if (!PropertyListSerialization::xmlDataWithPropertyList(PropertyListValue(EnginePlays::engineHostsConfig()))
-             .writeToFileAtomically(config))
-        return 1;
-    ::setenv("ZORVANTA_CONFIG", config.c_str(), 1);
-    Config::reload();
-    for (const char* key : { kZTGoogleEnabled, kZTBingEnabled, kZTYandexEnabled, kZTTineyeEnabled })
-        App::userDefaults()->setBool(key, true);
-    NSURLCache::setSharedURLCache(NSURLCache::make(4 * 1024 * 1024, 16 * 1024 * 1024));
-    DesktopApplication::chooseRenderer();
-    if (!gtk_init_check())
-        return 1;
-    GLibMainLoop::attachMainRunLoop();
-    Searcher::setDeviceUserAgentSource([] { return std::string("Mozilla/5.0 (Zorvanta benchmark)"); });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return 0;
+    return BenchProgram::run(argc, argv, "/tmp/zorvanta-results-browser-bench-XXXXXX", [] {
+        for (const char* key : { kZTGoogleEnabled, kZTBingEnabled, kZTYandexEnabled, kZTTineyeEnabled })
+            App::userDefaults()->setBool(key, true);
+        NSURLCache::setSharedURLCache(NSURLCache::make(4 * 1024 * 1024, 16 * 1024 * 1024));
+        DesktopApplication::chooseRenderer();
+        if (!gtk_init_check())
+            return false;
+        GLibMainLoop::attachMainRunLoop();
+        return true;
+    });
 }

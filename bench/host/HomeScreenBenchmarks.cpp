@@ -7,6 +7,7 @@
 #include "app/Config.h"
 #include "app/StartViewController.h"
 #include "bench/ImagingFixtures.h"
+#include "bench/LoopbackEngines.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PropertyList.h"
@@ -20,8 +21,6 @@
 #include "platform/web/GLibMainLoop.h"
 #include "search/SearchingViewController.h"
 #include "tests/support/engine_server/EnginePlays.h"
-#include "tests/support/engine_server/EngineServer.h"
-#include "tests/support/engine_server/TestNetworkEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -52,11 +51,7 @@ struct Stage {
         if (!gtk_init_check())
             std::abort();
         GLibMainLoop::attachMainRunLoop();
-        https = EngineServer::make({ .isSecure = true, .hostNames = { "lens.google.test", "www.bing.test" } });
-        http = EngineServer::make();
-        network = std::make_unique<TestNetworkEnvironment>(
-            std::vector<std::string> { https->connectToRule("lens.google.test"), https->connectToRule("www.bing.test"),
-                http->connectToRule("upload.zorvanta.test") });
+        engines = std::make_unique<LoopbackEngines>(std::vector<std::string> { "lens.google.test", "www.bing.test" });
         desktop = DesktopWindow::make(HostDevice::phone());
         window = UIWindow::make(UIScreen::mainScreen()->bounds());
         homeScreen = StartViewController::make();
@@ -77,9 +72,7 @@ struct Stage {
         GLibMainLoop::runUntil([] { return false; }, 0.3);
     }
 
-    std::shared_ptr<EngineServer> https;
-    std::shared_ptr<EngineServer> http;
-    std::unique_ptr<TestNetworkEnvironment> network;
+    std::unique_ptr<LoopbackEngines> engines;
     std::unique_ptr<DesktopWindow> desktop;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<StartViewController> homeScreen;

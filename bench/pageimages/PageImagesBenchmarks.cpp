@@ -3,9 +3,9 @@
 // extraction, the first downloads and their scaling), and until all 200 are in, four downloads at a time.
 // Run under a display (scripts/with-display).
 
+#include "bench/BenchProgram.h"
 #include "browser/ImageDownload.h"
 #include "browser/pageimages/PageImagesViewController.h"
-#include "platform/foundation/NSRunLoop.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/web/GLibMainLoop.h"
 #include "platform/web/WebKitEnvironment.h"
@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -64,21 +63,12 @@ BENCHMARK(GalleryOf200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManua
 
 int main(int argc, char** argv)
 {
-    // Settings, cache and WebKit data go to a home of the benchmark's own, never the user's.
-    std::string home = "/tmp/zorvanta-page-images-bench-XXXXXX";
-    if (!::mkdtemp(home.data()))
-        return 1;
-    ::setenv("ZORVANTA_DATA_DIR", home.c_str(), 1);
-    // GTK's accessibility bridge needs a session bus that a benchmark run has not.
-    ::setenv("GTK_A11Y", "none", 0);
-    NSRunLoop::adoptCurrentThreadAsMain();
-    if (!WebKitEnvironment::isAvailable())
-        return 1;
-    GLibMainLoop::attachMainRunLoop();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return 0;
+    return BenchProgram::run(argc, argv, "/tmp/zorvanta-page-images-bench-XXXXXX", [] {
+        // GTK's accessibility bridge needs a session bus that a benchmark run has not.
+        ::setenv("GTK_A11Y", "none", 0);
+        if (!WebKitEnvironment::isAvailable())
+            return false;
+        GLibMainLoop::attachMainRunLoop();
+        return true;
+    });
 }

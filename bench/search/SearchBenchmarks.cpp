@@ -2,6 +2,7 @@
 // play the four engines: the time from searchWithDelegate until the last of the four uploads has
 // reached its server, each engine's arrival, and the two picture steps of the upload JPEG on their own.
 
+#include "bench/BenchProgram.h"
 #include "bench/ImagingFixtures.h"
 #include "bench/search/SearchBench.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -124,4 +125,4 @@ BENCHMARK(SearchToLastUpload)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 }
 
-int main(int argc, char** argv) { return SearchBench::run(argc, argv, "/tmp/zorvanta-search-bench-XXXXXX"); }
+int main(int argc, char** argv) { return BenchProgram::run(argc, argv, "/tmp/zorvanta-search-bench-XXXXXX"); }

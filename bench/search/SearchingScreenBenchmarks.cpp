@@ -3,6 +3,7 @@
 // (its decode included). In between lie the full picture, the screen-sized preview, the border crop, the upload
 // JPEG and the queue hops to the main thread.
 
+#include "bench/BenchProgram.h"
 #include "bench/ImagingFixtures.h"
 #include "bench/search/SearchBench.h"
 #include "photos/VDFileAsset.h"
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 const std::string& photoFile()
 {
     static const std::string path = [] {
-        std::string path = SearchBench::home() + "/photo.jpg";
+        std::string path = BenchProgram::home() + "/photo.jpg";
         UIImageJPEGRepresentation(*ImagingFixtures::detailedGradients(), 0.9)->writeToFileAtomically(path);
         return path;
     }();
@@ -74,4 +75,4 @@ BENCHMARK(PictureToFirstUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 }
 
-int main(int argc, char** argv) { return SearchBench::run(argc, argv, "/tmp/zorvanta-searching-bench-XXXXXX"); }
+int main(int argc, char** argv) { return BenchProgram::run(argc, argv, "/tmp/zorvanta-searching-bench-XXXXXX"); }

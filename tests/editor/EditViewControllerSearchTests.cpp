@@ -17,35 +17,11 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "search/ImageEditing.h"
+#include "tests/search/BrowserStandIn.h"
 
 namespace {
 
 using Stack = std::vector<std::shared_ptr<UIViewController>>;
-
-// Stands in for the results browser: the searches it was given, and the corner the picture flies into.
-class BrowserStandIn final : public UIViewController, public CornerAnimatorWithCornerViewController {
-public:
-    static std::shared_ptr<BrowserStandIn> make(std::vector<std::shared_ptr<ImageEditing>> editings = {})
-    {
-        auto browser = std::shared_ptr<BrowserStandIn>(new BrowserStandIn);
-        browser->editings = std::move(editings);
-        return browser;
-    }
-    std::shared_ptr<UIImageView> cornerImageView() override
-    {
-        if (!corner) {
-            corner = UIImageView::make(CGRectMake(330, 600, 30, 30));
-            view()->addSubview(corner);
-        }
-        return corner;
-    }
-
-    std::vector<std::shared_ptr<ImageEditing>> editings;
-    std::shared_ptr<UIImageView> corner;
-
-private:
-    BrowserStandIn() = default;
-};
 
 // A screen with a corner picture that is no results browser.
 class CornerScreen final : public UIViewController, public CornerAnimatorWithCornerViewController {
@@ -78,17 +54,6 @@ protected:
         EditorLoopbackTest::TearDown();
     }
 
-    void installBrowser()
-    {
-        SearchingViewController::setResultsBrowser(
-            [](std::vector<std::shared_ptr<ImageEditing>> editings) {
-                return BrowserStandIn::make(std::move(editings));
-            },
-            [](const UIViewController& controller) {
-                return dynamic_cast<const BrowserStandIn*>(&controller) != nullptr;
-            });
-    }
-
     std::shared_ptr<UIAlertController> presentedAlert() const
     {
         return std::dynamic_pointer_cast<UIAlertController>(navigation->presentedViewController());
@@ -111,7 +76,7 @@ protected:
 
 TEST_F(EditorSearchTest, TheSearchHandsTheCutToTheRegisteredBrowserUnderTheCornerTransition)
 {
-    installBrowser();
+    BrowserStandIn::install();
     ASSERT_TRUE(openAlbumEditor(3, 1, 20));
     auto finalImage = editor->finalImage();
     editor->search();
@@ -149,7 +114,7 @@ TEST_F(EditorSearchTest, TheSearchHandsTheCutToTheRegisteredBrowserUnderTheCorne
 
 TEST_F(EditorSearchTest, ASearchFromAnEditorOverABrowserReplacesThatBrowser)
 {
-    installBrowser();
+    BrowserStandIn::install();
     auto older = BrowserStandIn::make();
     navigation->pushViewController(older, false);
     ui->drain();
@@ -182,7 +147,7 @@ TEST_F(EditorSearchTest, WithoutABrowserTheResultOpensOutsideAndTheEditorStays)
 
 TEST_F(EditorSearchTest, ATapOnTheOverlayCancelsEverySearcherAndTheBlurGoesIn02Seconds)
 {
-    installBrowser();
+    BrowserStandIn::install();
     EngineAnswer slow = EngineAnswer::redirect("https://lens.google.test/search?vsrid=late");
     slow.delaySeconds = 5;
     https->route("POST", "/v3/upload", slow);
@@ -347,7 +312,7 @@ TEST_F(EditorSearchTest, CopyTakesTheCutAndShareTheWholePicture)
 
 TEST_F(EditorSearchTest, DeletingThePictureAnEditorOverABrowserWasOpenedForDropsThatBrowser)
 {
-    installBrowser();
+    BrowserStandIn::install();
     auto browser = BrowserStandIn::make();
     navigation->pushViewController(browser, false);
     ui->drain();
@@ -389,7 +354,7 @@ TEST_F(EditorSearchTest, BackFromAnEditorOpenedByTheRegisteredBrowserPlaysTheCor
              Case { "other corner screen", false, true, false } }) {
         SCOPED_TRACE(c.name);
         if (c.registered)
-            installBrowser();
+            BrowserStandIn::install();
         else
             SearchingViewController::setResultsBrowser(nullptr, [](const UIViewController&) { return false; });
         std::shared_ptr<UIViewController> below

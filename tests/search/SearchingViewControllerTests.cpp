@@ -1,6 +1,5 @@
 #include "search/SearchingViewController.h"
 
-#include "app/CornerAnimatorWithCornerViewController.h"
 #include "app/ProgressView.h"
 #include "app/PushAnimator.h"
 #include "browser/ImageDownloader.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIToolbar.h"
+#include "tests/search/BrowserStandIn.h"
 #include "tests/search/SearchLoopbackTest.h"
 #include "tests/support/engine_server/SamplePictures.h"
 #include "tests/support/ui/UIHarness.h"
@@ -112,31 +112,6 @@ private:
     EditorStandIn() = default;
 };
 
-// Stands in for the results browser: the searches it was given, and the corner the picture flies into.
-class BrowserStandIn final : public UIViewController, public CornerAnimatorWithCornerViewController {
-public:
-    static std::shared_ptr<BrowserStandIn> make(std::vector<std::shared_ptr<ImageEditing>> editings = {})
-    {
-        auto browser = std::shared_ptr<BrowserStandIn>(new BrowserStandIn);
-        browser->editings = std::move(editings);
-        return browser;
-    }
-    std::shared_ptr<UIImageView> cornerImageView() override
-    {
-        if (!corner) {
-            corner = UIImageView::make(CGRectMake(330, 600, 30, 30));
-            view()->addSubview(corner);
-        }
-        return corner;
-    }
-
-    std::vector<std::shared_ptr<ImageEditing>> editings;
-    std::shared_ptr<UIImageView> corner;
-
-private:
-    BrowserStandIn() = default;
-};
-
 class SearchingScreenTest : public SearchLoopbackTest {
 protected:
     void SetUp() override
@@ -165,17 +140,6 @@ protected:
         NSRunLoop::main().setClock(nullptr);
         UIApplication::sharedApplication()->resetForTesting();
         SearchLoopbackTest::TearDown();
-    }
-
-    void installBrowser()
-    {
-        SearchingViewController::setResultsBrowser(
-            [](std::vector<std::shared_ptr<ImageEditing>> editings) {
-                return BrowserStandIn::make(std::move(editings));
-            },
-            [](const UIViewController& controller) {
-                return dynamic_cast<const BrowserStandIn*>(&controller) != nullptr;
-            });
     }
 
     void installEditor()
@@ -320,7 +284,7 @@ TEST_F(SearchingScreenTest, AScreenWithoutAWayBackGetsTheCloseButton)
 
 TEST_F(SearchingScreenTest, APictureIsUploadedToEveryEngineAndTheLeadResultReplacesTheScreenByTheBrowser)
 {
-    installBrowser();
+    BrowserStandIn::install();
     auto picture = solidImage(640, 480);
     auto screen = pushSearching(VDAsset::assetWithImage(picture));
     EXPECT_EQ(screen->title(), "Zorvanta");
@@ -369,7 +333,7 @@ TEST_F(SearchingScreenTest, WithoutTheBrowserTheLeadPageOpensOutsideAndTheScreen
 
 TEST_F(SearchingScreenTest, AResultThatArrivesDuringThePushIsShownOnceTheScreenIsInView)
 {
-    installBrowser();
+    BrowserStandIn::install();
     enableOnlyGoogle();
     struct Case {
         const char* name;
@@ -430,7 +394,7 @@ TEST_F(SearchingScreenTest, AFailureThatArrivesDuringThePushIsShownOnceTheScreen
 
 TEST_F(SearchingScreenTest, ASearchFromAResultsPageLeavesTheOlderBrowserAfterTheTransitionHasBegun)
 {
-    installBrowser();
+    BrowserStandIn::install();
     enableOnlyGoogle();
     auto older = BrowserStandIn::make();
     navigation->pushViewController(older, false);
@@ -449,7 +413,7 @@ TEST_F(SearchingScreenTest, ASearchFromAResultsPageLeavesTheOlderBrowserAfterThe
 TEST_F(SearchingScreenTest, TappingTheOverlayStopsEveryUploadAndOpensTheEditorOnTheSamePicture)
 {
     installEditor();
-    installBrowser();
+    BrowserStandIn::install();
     // The answers come late, so the uploads are still out when the user taps.
     EngineAnswer late = EngineAnswer::redirect("https://lens.google.test/search?vsrid=late");
     late.delaySeconds = 3;
@@ -558,7 +522,7 @@ TEST_F(SearchingScreenTest, ALeadFailureShowsConnectionErrorInGreyAndOKGoesBack)
 
 TEST_F(SearchingScreenTest, ADownloadedPictureIsSearchedOnceItHasArrivedAndTheToolbarThenShows)
 {
-    installBrowser();
+    BrowserStandIn::install();
     enableOnlyGoogle();
     // Late enough that the screen is seen waiting for it.
     EngineAnswer picture = EngineAnswer::picture(*SamplePictures::picture("jpg", 320, 240), "image/jpeg");
