@@ -89,10 +89,8 @@ int main(int argc, char** argv)
     // Every share is a request of its own: a second start never hands its item to a running one.
     std::string applicationID = "com.quorbel.zorvanta.extension.p" + std::to_string(::getpid());
     int status = DesktopApplication::run(int(hostArguments.size() - 1), hostArguments.data(), applicationID);
-    // The request may end while an upload is still under way (the close button, a screenshot): the network thread
-    // then works on in libcurl and OpenSSL, which the process's exit handlers would tear down under it. The settings
-    // are saved and the process ends here, without those handlers.
+    // What the request changed in the settings is on disk before the program ends. An upload still under way (the
+    // close button, a screenshot) is no danger at exit: the network thread has stopped with the run.
     App::userDefaults()->synchronize();
-    std::fflush(nullptr);
-    std::_Exit(status);
+    return status;
 }
